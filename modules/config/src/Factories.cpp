@@ -1,20 +1,45 @@
 #include "Factories.h"
 
+#include "creators/FilterCreators.h"
+#include "creators/OrientationCreators.h"
+
 namespace qel::config {
 
 PtreeSkeletonizerFactory::PtreeSkeletonizerFactory() {}
 
-PtreeFilterFactory::PtreeFilterFactory() {}
+PtreeFilterFactory::PtreeFilterFactory()
+{
+    add("DummyFilter", std::make_shared<PtreeDummySkeletonFilter>());
+    add("ThreshHold", std::make_shared<PtreeThresholdSkeletonFilter>());
+    add("AlphaBeta", std::make_shared<PtreeAlphaBetaSkeletonFilter>());
+    add("Median", std::make_shared<PtreeMedianSkeletonFilter>());
+    add("CombinationFilter", std::make_shared<PtreeCombinationFilter>(this));
+    add("Confidence", std::make_shared<PtreeConfidenceFilter>());
+}
 
 PtreeOrientationFactory::PtreeOrientationFactory()
 {
+    add("GlobalUp", std::make_shared<PtreeGlobalUpOrientation>());
+    add("TPose", std::make_shared<PtreeTPoseOrientation>());
     add("Dummy", nullptr);
 }
 
 XMLSkeletonizerFactory::XMLSkeletonizerFactory() {}
 
-XMLFilterFactory::XMLFilterFactory() {}
+XMLFilterFactory::XMLFilterFactory()
+{
+    add("dummyFilter", std::make_shared<XMLDummySkeletonFilter>());
+    add("thresholdFilter", std::make_shared<XMLThresholdSkeletonFilter>());
+    add("abFilter", std::make_shared<XMLAlphaBetaSkeletonFilter>());
+    add("medianFilter", std::make_shared<XMLMedianSkeletonFilter>());
+    add("combinationFilter", std::make_shared<XMLCombinationFilter>(this));
+    add("confidenceFilter", std::make_shared<XMLConfidenceFilter>());
+}
 
-XMLOrientationFactory::XMLOrientationFactory() {}
+XMLOrientationFactory::XMLOrientationFactory()
+{
+    add("GlobalUp", std::make_shared<XMLGlobalUpOrientation>());
+    add("TPose", std::make_shared<XMLTPoseOrientation>());
+}
 
 } // namespace qel::config

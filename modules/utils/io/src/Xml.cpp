@@ -103,6 +103,13 @@ T XmlNode::get(const std::string& attribute) const
     reject(attribute, "has the unusable value \"" + std::string(text) + '"');
 }
 
+template <typename T>
+std::optional<T> XmlNode::find(const std::string& attribute) const
+{
+    const char* text = findAttribute(*_node, attribute);
+    return text ? convert<T>(text) : std::nullopt;
+}
+
 XmlNode XmlNode::child(const std::string& name) const
 {
     if (std::optional<XmlNode> node = findChild(name))
@@ -144,11 +151,14 @@ void XmlNode::reject(const std::string& attribute, const std::string& problem) c
     throw std::runtime_error(message + ' ' + problem);
 }
 
-template bool XmlNode::get(const std::string&) const;
-template int XmlNode::get(const std::string&) const;
-template unsigned XmlNode::get(const std::string&) const;
-template float XmlNode::get(const std::string&) const;
-template double XmlNode::get(const std::string&) const;
-template std::string XmlNode::get(const std::string&) const;
+#define HALVANE_XML_VALUE(T)                                                                       \
+    template T XmlNode::get(const std::string&) const;                                             \
+    template std::optional<T> XmlNode::find(const std::string&) const;
+HALVANE_XML_VALUE(bool)
+HALVANE_XML_VALUE(int)
+HALVANE_XML_VALUE(unsigned)
+HALVANE_XML_VALUE(float)
+HALVANE_XML_VALUE(double)
+HALVANE_XML_VALUE(std::string)
 
 } // namespace qel::utils::io

@@ -12,7 +12,7 @@ class AbstractSkeletonFilter {
 public:
     virtual ~AbstractSkeletonFilter() = default;
 
-    /// Writes the record's `positions` from this frame's measurements.
+    /// Writes the record's `positions` from this frame's measurements, one for each `Joint`.
     virtual void filter(Skeleton& skeleton, const Joints& measured) = 0;
 
     /// What the filter would make of candidate points for one of the user's limb chains (0 is arm

@@ -35,6 +35,9 @@ public:
     {
         return has(attribute) ? get<T>(attribute) : fallback;
     }
+    /// Nothing if the attribute is missing or malformed.
+    template <typename T>
+    std::optional<T> find(const std::string& attribute) const;
 
     /// The first child element called `name`, or of any name if that is empty. Throws if none is.
     XmlNode child(const std::string& name = {}) const;
