@@ -5,22 +5,10 @@
 #include <cmath>
 
 namespace qel::classification::bodyclassifier {
-namespace {
-
-utils::io::BinaryReader openForest(const std::string& path)
-{
-    try {
-        return utils::io::BinaryReader(path);
-    } catch (const std::ios_base::failure&) {
-        throw std::runtime_error("Cannot open input file: " + path);
-    }
-}
-
-} // namespace
 
 void TableForest::loadFromFile(const std::string& path)
 {
-    utils::io::BinaryReader file = openForest(path);
+    auto file = utils::io::BinaryReader::open(path, "Cannot open input file");
     if (file.remaining() < sizeof(int32_t))
         throw std::runtime_error(path + ": Cannot read forest");
     const int count = file.read<int32_t>();

@@ -1,11 +1,17 @@
 #include "Factories.h"
 
+#include "creators/ClassificationCreator.h"
 #include "creators/FilterCreators.h"
 #include "creators/OrientationCreators.h"
+#include "creators/VitruvianCreator.h"
 
 namespace qel::config {
 
-PtreeSkeletonizerFactory::PtreeSkeletonizerFactory() {}
+PtreeSkeletonizerFactory::PtreeSkeletonizerFactory()
+{
+    add("Classification", std::make_shared<PtreeClassificationSkeletonizer>());
+    add("Vitruvian", std::make_shared<PtreeVitruvian>());
+}
 
 PtreeFilterFactory::PtreeFilterFactory()
 {
@@ -24,7 +30,11 @@ PtreeOrientationFactory::PtreeOrientationFactory()
     add("Dummy", nullptr);
 }
 
-XMLSkeletonizerFactory::XMLSkeletonizerFactory() {}
+XMLSkeletonizerFactory::XMLSkeletonizerFactory()
+{
+    add("classification", std::make_shared<XMLClassificationSkeletonizer>());
+    add("vitruvian", std::make_shared<XMLVitruvian>());
+}
 
 XMLFilterFactory::XMLFilterFactory()
 {

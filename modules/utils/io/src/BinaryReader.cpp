@@ -15,6 +15,15 @@ BinaryReader::BinaryReader(std::string path) : _path(std::move(path))
         throw std::ios_base::failure(_path + ": cannot open file");
 }
 
+BinaryReader BinaryReader::open(const std::string& path, const std::string& failure)
+{
+    try {
+        return BinaryReader(path);
+    } catch (const std::ios_base::failure&) {
+        throw std::runtime_error(failure + ": " + path);
+    }
+}
+
 void BinaryReader::require(uint64_t count, size_t itemSize) const
 {
     if (count > _remaining / itemSize)

@@ -15,6 +15,9 @@ static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "data files are little-
 class BinaryReader {
 public:
     explicit BinaryReader(std::string path);
+    /// For a caller with its own wording: throws `std::runtime_error` with "<failure>: <path>" if
+    /// the file cannot be opened.
+    static BinaryReader open(const std::string& path, const std::string& failure);
 
     const std::string& path() const { return _path; }
     /// Bytes not yet read.
