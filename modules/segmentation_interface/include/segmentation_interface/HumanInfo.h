@@ -1,5 +1,7 @@
 #pragma once
 
+#include "segmentation_interface/BoundingBox.h"
+
 #include <opencv2/core.hpp>
 
 /// One person as the classic segmentations track them. Points are in millimetres in the camera's
@@ -9,10 +11,8 @@ struct HumanInfo {
     cv::Point3f predictedCenter; ///< Where the centre is expected next; 0 until the first update.
     cv::Point3f creationCenter;
     cv::Point3f previousCenter;
-    cv::Point3f boxMin;
-    cv::Point3f boxMax;
-    cv::Point3f previousBoxMin;
-    cv::Point3f previousBoxMax;
+    BoundingBox box;
+    BoundingBox previousBox;
     int id = 0;            ///< The person's value in the label map, from 1.
     int age = 0;           ///< Tracker updates in which the person was matched.
     int missedFrames = 0;  ///< Frames since the person was last seen.
