@@ -1,6 +1,7 @@
 // Trains the forests of the sample configuration on rendered people. The files depend on nothing
 // but the settings: not on the time, and not on the number of cores.
 
+#include "sample/VitruvianFiles.h"
 #include "sample/Votes.h"
 
 #include <filesystem>
@@ -22,6 +23,8 @@ int main(int argc, char** argv)
                    votesWriter(settings, directory / "votes"));
         makeForest(settings, settings.angleForest, directory / "angle_forest.bin",
                    votesWriter(settings, directory / "angle_votes"));
+        makeForest(settings, settings.vitruvianTree, directory / "vitruvian_tree.bin",
+                   vitruvianWriter(settings, VITRUVIAN_SKELETON_FILE, directory / "vitruvian"));
     } catch (const std::exception& error) {
         std::cerr << "make_sample: " << error.what() << '\n';
         return 1;

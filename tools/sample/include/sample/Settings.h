@@ -40,6 +40,8 @@ struct Settings {
     /// One tree for each view of the angle skeletonizer: -40, 0 and 40 degrees.
     ForestSettings angleForest{
         2, 5000, 17, {turnedBy({-70, -10}), turnedBy({-30, 30}), turnedBy({10, 70})}};
+    /// Shallow, because its leaves become the vertices of a mesh that is read from XML.
+    ForestSettings vitruvianTree{3, 5000, 15, {scene::randomPerson}};
 
     // Images.
     cv::Size imageSize{320, 240};
@@ -62,6 +64,10 @@ struct Settings {
     float voteBandwidth = 50;
     float voteRadius = 70;     ///< An offset this near to a vote supports it.
     float leastSupport = 0.2f; ///< The share of a leaf's samples that a vote needs.
+
+    // The Vitruvian mesh, whose vertices are found and supported like votes.
+    float vertexRadius = 100;
+    float leastVertexSupport = 0.5f;
 };
 
 } // namespace qel::sample
