@@ -2,7 +2,10 @@
 
 #include "floor/AdaptiveFloorDetector.h"
 #include "floor/FloorDetector.h"
+#include "motion/MotionSegmentation.h"
 #include "ni/CoordConverter.h"
+#include "pcl/PCLSegmentation.h"
+#include "simple/SimpleSegmentation.h"
 #include "stereo/StereoSegmentation.h"
 
 #include <algorithm>
@@ -59,8 +62,15 @@ ClassicPipeline::ClassicPipeline(const SegmentationSettings& settings, cv::Size 
 std::unique_ptr<Segmentation>
 ClassicPipeline::makeSegmentation(const SegmentationSettings& settings) const
 {
-    return std::make_unique<StereoSegmentation>(&_pointCloud, _floorDetector.get(), settings,
-                                                &_humanoid);
+    const std::string& type = settings.segmentationType;
+    IFloorDetector* floor = _floorDetector.get();
+    if (type == SimpleSegmentation::TYPE_NAME)
+        return std::make_unique<SimpleSegmentation>(&_pointCloud, settings, &_humanoid);
+    if (type == MotionSegmentation::TYPE_NAME)
+        return std::make_unique<MotionSegmentation>(&_pointCloud, floor, settings, &_humanoid);
+    if (type == PCLSegmentation::TYPE_NAME)
+        return std::make_unique<PCLSegmentation>(&_pointCloud, settings);
+    return std::make_unique<StereoSegmentation>(&_pointCloud, floor, settings, &_humanoid);
 }
 
 const cv::Mat& ClassicPipeline::process(const cv::Mat& depth)

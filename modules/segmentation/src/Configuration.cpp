@@ -1,7 +1,10 @@
 #include "Configuration.h"
 
 #include "ClassicPipeline.h"
+#include "motion/MotionSegmentation.h"
 #include "ni/CoordConverter.h"
+#include "pcl/PCLSegmentation.h"
+#include "simple/SimpleSegmentation.h"
 
 #include <limits>
 
@@ -24,11 +27,11 @@ void checkForType(const JsonNode& section, const SegmentationSettings& settings)
     constexpr int FARTHEST_DEPTH = std::numeric_limits<short>::max();
 
     const std::string& type = settings.segmentationType;
-    if (type == "PCLSegmentation" || type == "SimpleSegmentation") {
+    if (type == PCLSegmentation::TYPE_NAME || type == SimpleSegmentation::TYPE_NAME) {
         // These two size their top views by it.
         if (settings.maxDistance < COARSEST_TOP_VIEW_CELL || settings.maxDistance > FARTHEST_DEPTH)
             section.reject("MAX_DISTANCE", "must be from 20 to 32767 for " + type);
-    } else if (type != "MotionSegmentation" && type != EXPERIMENTAL_TYPE) {
+    } else if (type != MotionSegmentation::TYPE_NAME && type != EXPERIMENTAL_TYPE) {
         // OpenCV has no other median of 16-bit images.
         const int median = settings.median;
         if (median > 1 && median != 3 && median != 5)

@@ -37,7 +37,7 @@ struct ComponentInfo {
 /// The components of one frame.
 struct Components {
     /// Previous labels must stay below `labelLimit`.
-    explicit Components(int labelLimit) : componentOfLabel(labelLimit) {}
+    explicit Components(int labelLimit) : records(1), componentOfLabel(labelLimit) {}
 
     cv::Mat_<int> index; ///< Each pixel's record.
     /// Record 0 is empty and stands for the pixels that belong to no component.

@@ -1,14 +1,6 @@
 #include "components/Foreground.h"
 
 namespace qel::segmentation {
-namespace {
-
-short toleranceAt(short depth)
-{
-    return static_cast<short>(depth >> 4);
-}
-
-} // namespace
 
 void extractMotion(const cv::Mat_<short>& depth, cv::Mat_<short>& motion,
                    const cv::Mat_<short>& background, int maxDistance)

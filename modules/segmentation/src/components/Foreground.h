@@ -4,8 +4,14 @@
 
 namespace qel::segmentation {
 
-// Depths are in millimetres, 0 for none. A pixel agrees with the background within a sixteenth of
-// its depth, since the sensor's noise grows with the distance.
+// Depths are in millimetres, 0 for none.
+
+/// How far a reading may be off and still agree with the background: a sixteenth of the depth,
+/// since the sensor's noise grows with the distance.
+inline short toleranceAt(short depth)
+{
+    return static_cast<short>(depth >> 4);
+}
 
 /// Keeps in `motion` the pixels of `depth` up to `maxDistance` that differ from `background`.
 void extractMotion(const cv::Mat_<short>& depth, cv::Mat_<short>& motion,
