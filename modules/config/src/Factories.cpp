@@ -3,12 +3,15 @@
 #include "creators/ClassificationCreator.h"
 #include "creators/FilterCreators.h"
 #include "creators/OrientationCreators.h"
+#include "creators/RegressionCreators.h"
 #include "creators/VitruvianCreator.h"
 
 namespace qel::config {
 
 PtreeSkeletonizerFactory::PtreeSkeletonizerFactory()
 {
+    add("RegressionSkeletonization", std::make_shared<PtreeRegression>());
+    add("AngleSkeletonizer", std::make_shared<PtreeAngleSkeletonizer>());
     add("Classification", std::make_shared<PtreeClassificationSkeletonizer>());
     add("Vitruvian", std::make_shared<PtreeVitruvian>());
 }
@@ -32,6 +35,8 @@ PtreeOrientationFactory::PtreeOrientationFactory()
 
 XMLSkeletonizerFactory::XMLSkeletonizerFactory()
 {
+    add("regression", std::make_shared<XMLRegression>());
+    add("angleSkeletonizer", std::make_shared<XMLAngleSkeletonizer>());
     add("classification", std::make_shared<XMLClassificationSkeletonizer>());
     add("vitruvian", std::make_shared<XMLVitruvian>());
 }

@@ -52,6 +52,7 @@ private:
     const utils::normalization::DepthMapNormalizer* _normalizer;
     const utils::ni::CoordConverter* _coordConverter;
     ForestStatistics _statistics;
+    std::vector<cv::Point3f> _points; ///< Where the pixels of `_pixelList` lie in the real world.
     VoteCloud _farHeadVotes;
     VoteCloud _farNeckVotes;
 };

@@ -24,7 +24,7 @@ protected:
     /// Fills `_clouds`, in which no joint's vote weighs more than 1.
     void classifyPixels() override;
 
-    /// Empties the clouds and pads the normalised image; false if there is no user to vote.
+    /// Empties the clouds; false if there is no user to vote.
     bool beginVoting();
 
     RegressionParameters _parameters;
@@ -32,13 +32,14 @@ protected:
     utils::normalization::DepthMapNormalizer* _depthNormalizer = nullptr;
 
     // The frame in hand.
-    cv::Mat _paddedDepth; ///< `_normalizedDepth` with the probe border.
     VoteClouds _clouds;
     int _pointsCount = 0; ///< The pixels that voted.
     int _treeCount = 1;   ///< The trees that each of them voted through.
 
 private:
     double depthScaleFor(float height) const;
+
+    cv::Mat _paddedDepth; ///< `_normalizedDepth` with the probe border.
 };
 
 } // namespace qel::skeletonization::skeletonizer

@@ -1,7 +1,8 @@
 #include "voting/PredictedPointsProvider.h"
 
+#include "normalization/Sampling.h"
+#include "skeletonizer/UserSamples.h"
 #include "voting/PreviousPose.h"
-#include "voting/UserPixels.h"
 
 #include <cassert>
 
@@ -77,7 +78,6 @@ void BasicPredictedPointsProvider::predict(const cv::Mat& image, const cv::Mat& 
                                            VoteClouds& clouds)
 {
     assert(skeleton);
-    _pixelList.clear();
     _image = image;
     preparePrediction(image, mask);
     for (int tree = 0; tree < _forest->treeCount(); ++tree) {
@@ -88,7 +88,7 @@ void BasicPredictedPointsProvider::predict(const cv::Mat& image, const cv::Mat& 
 
 void BasicPredictedPointsProvider::preparePrediction(const cv::Mat&, const cv::Mat& mask)
 {
-    forEachSample(mask, _step, [&](Pixel pixel, int) { _pixelList.push_back(pixel); });
+    sampleMask(mask, _step, _pixelList);
     _pointsCount = static_cast<int>(_pixelList.size());
 }
 
@@ -104,9 +104,9 @@ void BasicPredictedPointsProvider::accumulateVotes(int tree, VoteClouds& clouds)
     const auto depthScale = static_cast<float>(_normalizer->depthScale);
     const float bodyScale = depthScale > 0 ? 1 / depthScale : 1;
 
-    for (size_t i = 0; i < _pixelList.size(); ++i) {
-        const cv::Point3f pixel =
-            realWorldPoint(_image, _pixelList[i], *_normalizer, *_coordConverter);
+    locatePixels(_pixelList, _image, *_normalizer, *_coordConverter, _points);
+    for (size_t i = 0; i < _points.size(); ++i) {
+        const cv::Point3f pixel = _points[i];
         const float depthWeight = pixel.z * pixel.z * pixel.z;
 
         for (const auto& [dx, dy, dz, joint, weight] : statistics.leafVotes(_leaves[i])) {
@@ -153,10 +153,12 @@ void RandomTreePredictedPointsProvider::preparePrediction(const cv::Mat& image, 
         return;
     for (PixelList& pixels : _treePixelLists)
         pixels.clear();
-    forEachSample(mask, _step, [&](Pixel pixel, int gridColumn) {
+    const int step = sampleMask(mask, _step, _pixelList);
+    for (const Pixel pixel : _pixelList) {
+        const int gridColumn = (pixel.column - utils::normalization::PROBE_BORDER) / step;
         _treePixelLists[gridColumn % _treePixelLists.size()].push_back(pixel);
-        ++_pointsCount;
-    });
+    }
+    _pointsCount = static_cast<int>(_pixelList.size());
     _forest->prepareRowOffsets(image);
 }
 

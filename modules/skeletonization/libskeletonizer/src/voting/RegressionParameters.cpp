@@ -34,8 +34,11 @@ void loadModel(const ModelSettings& settings, const std::string& directory,
 
     parameters.forest = forest;
     parameters.statistics = statistics;
-    if (statistics.empty())
+    if (statistics.empty()) {
+        // The skeletonizer's refusal is a fixed text, which cannot say which file is to blame.
+        std::cerr << directory + settings.forestFile << ": the forest has no trees" << std::endl;
         return;
+    }
 
     const auto* normalizer = dynamic_cast<DepthMapNormalizer*>(parameters.parts.normalizer);
     const auto* converter = parameters.parts.coordConverter;

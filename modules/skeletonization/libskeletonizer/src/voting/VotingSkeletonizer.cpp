@@ -1,6 +1,7 @@
 #include "voting/VotingSkeletonizer.h"
 
-#include "voting/UserPixels.h"
+#include "normalization/Sampling.h"
+#include "skeletonizer/UserSamples.h"
 
 #include <algorithm>
 #include <iostream>
@@ -70,16 +71,14 @@ bool VotingSkeletonizer::beginVoting()
     _pointsCount = 0;
     for (VoteCloud& cloud : _clouds)
         cloud.clear();
-    if (_normalizedDepth.empty())
-        return false;
-    utils::normalization::padForProbes(_normalizedDepth, _paddedDepth);
-    return true;
+    return !_normalizedDepth.empty();
 }
 
 void VotingSkeletonizer::classifyPixels()
 {
     if (!beginVoting())
         return;
+    utils::normalization::padForProbes(_normalizedDepth, _paddedDepth);
     BasicPredictedPointsProvider& provider = *_parameters.pointsProvider;
     provider.skeleton = getSkeleton();
     provider.predict(_paddedDepth, _mask, _clouds);
