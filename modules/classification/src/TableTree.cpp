@@ -13,7 +13,7 @@ constexpr int MAX_DEPTH = 30;
 template <typename Error>
 [[noreturn]] void refuse(const utils::io::BinaryReader& file, const std::string& problem)
 {
-    std::clog << problem;
+    std::clog << problem << std::endl;
     throw Error(file.path() + ": " + problem);
 }
 

@@ -182,7 +182,7 @@ TEST_F(Forest, NamesTheDamagedFileThatItRefuses)
     EXPECT_THROW(load(bytesOf(-1)), std::bad_alloc);
     EXPECT_THROW(load(treeWith(7, SPLIT)), STTNotConsistent);
     EXPECT_THROW(load(bytesOf(2) + stump(1) + stump(2).substr(0, 20)), STTInvalidDump);
-    EXPECT_THAT(log.text(), ::testing::EndsWith("Can't read nodes"));
+    EXPECT_THAT(log.text(), ::testing::EndsWith("Can't read nodes\n"));
     EXPECT_EQ(forest.treeCount(), 1);
     EXPECT_EQ(testing::errorOf([&] { forest.loadFromFile("none"); }),
               "Cannot open input file: none");

@@ -7,6 +7,7 @@
 #include "voting/StatisticsJoint.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <map>
 #include <ostream>
 
@@ -32,6 +33,12 @@ inline Edit unfiltered()
     return setting(R"("Filter": { "DummyFilter": "" })");
 }
 
+/// The file at `path` stands in for the sample's file `name`.
+inline Edit replacingFile(const std::string& name, const std::string& path)
+{
+    return {name, std::filesystem::relative(path, testing::sampleDirectory())};
+}
+
 /// The text of an XML configuration for the sample's camera.
 struct XmlPipeline {
     std::string skeletonizer; ///< The whole element.
@@ -55,7 +62,9 @@ public:
 
     explicit SamplePipeline(const XmlPipeline& xml)
     {
-        load("halvane.xml", R"(<config><sensor_parameters fx="575.7" fy="575.7"/>)" +
+        // The float nearest to 575.7, which is what the JSON loader makes of it.
+        load("halvane.xml", R"(<config><sensor_parameters fx="575.70001220703125"
+                                                          fy="575.70001220703125"/>)" +
                                 xml.skeletonizer + "</config>");
     }
 

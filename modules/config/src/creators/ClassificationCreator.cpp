@@ -51,7 +51,10 @@ ClassificationCreator<Node>::create(SkeletonPipeline& pipeline, const Node& node
     colors.loadFromFile(pipeline.dir + settings.colorsFile);
 
     const auto forest = std::make_shared<TableForest>(colors.size());
-    forest->loadFromFile(pipeline.dir + settings.forestFile);
+    const std::string forestPath = pipeline.dir + settings.forestFile;
+    forest->loadFromFile(forestPath);
+    if (forest->treeCount() == 0)
+        throw std::runtime_error("The forest has no tree: " + forestPath);
     forest->setTreesName(pipeline.dir);
     forest->rescaleOffsets(settings.treeNormCoef, settings.normCoef);
 

@@ -44,6 +44,7 @@ private:
     const utils::normalization::AbstractDepthMapNormalizer* _normalizer = nullptr;
     UserSamples _samples;
     std::vector<int> _leaves;
+    cv::RNG _random;
 };
 
 } // namespace qel::skeletonization::skeletonizer

@@ -49,6 +49,16 @@ float squaredLength(const cv::Point3f& vector)
     return vector.dot(vector);
 }
 
+utils::io::XmlNode loadClassesDocument(const std::string& path)
+{
+    try {
+        return utils::io::XmlNode::load(path);
+    } catch (const std::runtime_error&) {
+        std::clog << "Error load file classes" << std::endl;
+        throw;
+    }
+}
+
 } // namespace
 
 ClassificationSkeletonizer::ClassificationSkeletonizer(const ClassificationParameters& parameters)
@@ -66,17 +76,7 @@ void ClassificationSkeletonizer::loadClasses(const std::string& path)
     using utils::io::XmlNode;
     constexpr size_t MAX_CLASSES = 1 << 16;
 
-    const XmlNode config =
-        [&] {
-            try {
-                return XmlNode::load(path);
-            } catch (const std::runtime_error&) {
-                std::clog << "Error load file classes" << std::endl;
-                throw;
-            }
-        }()
-            .child("config");
-
+    const XmlNode config = loadClassesDocument(path).child("config");
     _classPoints.resize(getIndex(config.child("classes"), "count", MAX_CLASSES + 1));
     for (const XmlNode& vote : config.child("class_votes").children("vote")) {
         const int cls = getIndex(vote, "class", _classPoints.size());

@@ -1,7 +1,5 @@
 #include "vitruvian/DepthMapMesh.h"
 
-#include <cstdlib>
-
 namespace qel::skeletonization::skeletonizer {
 namespace {
 
@@ -53,7 +51,7 @@ void DepthMapMesh::buildSampled(const cv::Mat& depth, const cv::Mat& colour, con
 {
     vertices.clear();
     forEachMasked(depth, colour, mask, [&](const cv::Point3f& pixel, const ColourCode& code) {
-        if (std::rand() % 2 == 0)
+        if (_random.uniform(0, 2) == 0)
             append(_converter->projectiveToRealWorld(_normalizer->denormalizePoint(pixel)), code);
     });
 }

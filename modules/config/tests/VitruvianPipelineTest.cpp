@@ -1,0 +1,186 @@
+#include "SamplePipeline.h"
+#include "testing/Bytes.h"
+#include "testing/Errors.h"
+
+#include <gmock/gmock.h>
+
+#include <iostream>
+
+namespace qel::config {
+namespace {
+
+using ::testing::AllOf;
+using testing::bytesOf;
+using ::testing::HasSubstr;
+using testing::replaced;
+using ::testing::StartsWith;
+
+const std::vector<Joint> MEASURED{
+    Joint::HEAD,       Joint::NECK,    Joint::TORSO,   Joint::WAIST,
+    Joint::SHOULDER_A, Joint::ELBOW_A, Joint::WRIST_A, Joint::SHOULDER_B,
+    Joint::ELBOW_B,    Joint::WRIST_B, Joint::HIP_A,   Joint::KNEE_A,
+    Joint::ANKLE_A,    Joint::HIP_B,   Joint::KNEE_B,  Joint::ANKLE_B};
+
+/// The model's head and ankles lie a fixed way along their bones, short of the real ones.
+scene::Figure asModelled(scene::Figure truth, float scale)
+{
+    const auto shorten = [&](Joint from, Joint to, float length) {
+        const cv::Point3f along = truth.joints[to] - truth.joints[from];
+        truth.joints[to] = truth.joints[from] + along * (length * scale / cv::norm(along));
+    };
+    shorten(Joint::NECK, Joint::HEAD, 100);
+    shorten(Joint::KNEE_A, Joint::ANKLE_A, 250);
+    shorten(Joint::KNEE_B, Joint::ANKLE_B, 250);
+    return truth;
+}
+
+TEST(VitruvianPipeline, FitsUnseenPeopleOfAnyHeight)
+{
+    SamplePipeline pipeline("Vitruvian");
+    const scene::Scene scene;
+    cv::RNG rng = scene::seededRng(42);
+    JointErrors errors(MEASURED);
+    JointErrors smallAnkles({Joint::ANKLE_A, Joint::ANKLE_B});
+    for (int i = 0; i < 60; ++i) {
+        scene::Person person = scene::randomSimplePerson(rng);
+        const bool isSmall = i % 6 == 0;
+        if (isSmall)
+            person.shape.scale = 0.8f;
+        const scene::Frame frame = renderNoisy(scene, {person}, i);
+        const scene::Figure truth = asModelled(frame.people[0], person.shape.scale);
+
+        pipeline.record().reset();
+        errors.add(pipeline.process(frame), truth);
+        if (isSmall)
+            smallAnkles.add(pipeline.record(), truth);
+    }
+    EXPECT_LT(errors.medianMm(), 45) << errors;
+    EXPECT_GE(errors.shareWithin(100), 0.9) << errors;
+    // Scaling the end points twice would put these 40 mm off.
+    EXPECT_LT(smallAnkles.medianMm(), 28);
+}
+
+TEST(VitruvianPipeline, IsConfidentOnlyOfWhatItMeasured)
+{
+    SamplePipeline pipeline("Vitruvian");
+    const scene::Frame frame = scene::Scene().render(scene::Person{});
+    std::vector<float> expected(Joint::JOINT_COUNT);
+    for (const Joint joint : MEASURED)
+        expected[joint] = 1;
+    EXPECT_EQ(pipeline.process(frame).confidences, expected);
+
+    const testing::CapturedStream log(std::clog);
+    const Skeleton& nobody = pipeline.process(frame.depth, cv::Mat::zeros(480, 640, CV_8U));
+    EXPECT_THAT(nobody.confidences, ::testing::Each(0));
+    EXPECT_THAT(nobody.positions, ::testing::Each(cv::Point3f()));
+    EXPECT_EQ(log.text(), "WARNING: LBFGS - already minized\n");
+}
+
+TEST(VitruvianPipeline, FollowsEachUserFromTheirOwnLastPose)
+{
+    // Both raise their arms straight up, which is too far for a fit that starts anew to find.
+    constexpr int FRAMES = 12;
+    const scene::Scene scene(scene::Camera{{320, 240}});
+    SamplePipeline together("Vitruvian"), alone("Vitruvian");
+    JointErrors wrists({Joint::WRIST_A, Joint::WRIST_B});
+    for (int i = 0; i < FRAMES; ++i) {
+        const scene::Pose pose = scene::standingPose(40 + 120.f * i / (FRAMES - 1));
+        const scene::Frame frame = renderNoisy(
+            scene, {{{-850, 3200}, 0, pose}, {{850, 3200}, 0, pose, scene::Shape::ofHeight(1500)}},
+            i);
+        if (i == FRAMES - 3)
+            together.record(2).reset();
+        together.process(frame, 2);
+        const Skeleton& shared = together.process(frame, 1);
+        const Skeleton& single = alone.process(frame, 1);
+        for (const Joint joint : MEASURED)
+            ASSERT_LT(cv::norm(shared.positions[joint] - single.positions[joint]), 1) << i;
+        wrists.add(shared, frame.people[0]);
+    }
+    EXPECT_GE(wrists.shareWithin(100), 0.9) << wrists;
+}
+
+XmlPipeline xmlWithScale(const std::string& scale)
+{
+    return {R"(<skeletonizer type="vitruvian" basicSkelScaleFactor=")" + scale + R"(">
+        <configuration treesConfigFile="vitruvian_tree.bin" classesConfigFile="colors.xml"
+            statFileName="vitruvian_codes.bin" matchdataFileName="vitruvian_matches.bin"
+            meshFileName="vitruvian_mesh.xml" skeletonFileName="vitruvian_skeleton.xml"
+            priordataFileName="vitruvian_prior.txt" meshType="xml"/>
+    </skeletonizer>)"};
+}
+
+TEST(VitruvianPipeline, XmlGivesWhatJsonDoes)
+{
+    const scene::Frame frame = scene::Scene().render(scene::Person{});
+    const auto expected = SamplePipeline("Vitruvian").process(frame).positions;
+    for (const std::string scale : {"abc", "3", "0.5"}) {
+        const bool takesEveryPixel = scale != "0.5";
+        EXPECT_EQ(SamplePipeline(xmlWithScale(scale)).process(frame).positions == expected,
+                  takesEveryPixel)
+            << scale;
+    }
+    EXPECT_THAT(testing::errorOf([] { SamplePipeline{xmlWithScale("inf")}; }),
+                HasSubstr("basicSkelScaleFactor"));
+}
+
+struct Damage {
+    std::string name;
+    std::string file;
+    std::function<std::string(std::string)> apply;
+    std::string problem;
+
+    friend std::ostream& operator<<(std::ostream& out, const Damage& damage)
+    {
+        return out << damage.name;
+    }
+};
+
+auto becoming(const std::string& content)
+{
+    return [content](const std::string&) { return content; };
+}
+
+using VitruvianFiles = ::testing::TestWithParam<Damage>;
+
+TEST_P(VitruvianFiles, AreRefusedByName)
+{
+    const Damage& damage = GetParam();
+    const testing::TemporaryDirectory directory;
+    const std::string path = directory.write(
+        "damaged", damage.apply(*utils::io::readFile(testing::sampleDirectory() + damage.file)));
+
+    const testing::CapturedStream errors(std::cerr);
+    EXPECT_THAT(
+        testing::errorOf([&] { SamplePipeline("Vitruvian", {replacingFile(damage.file, path)}); }),
+        HasSubstr("Vitrivian manifold cannot be created"));
+    EXPECT_THAT(errors.text(),
+                AllOf(StartsWith("ERROR: "), HasSubstr(damage.problem), HasSubstr("/damaged")));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Damaged, VitruvianFiles,
+    ::testing::Values(
+        Damage{"NoTree", "vitruvian_tree.bin", becoming(bytesOf(0)), "no tree"},
+        Damage{"TooFewCodes", "vitruvian_codes.bin", becoming(bytesOf(0, 1)), "every leaf"},
+        Damage{"ShortMatches", "vitruvian_matches.bin",
+               [](std::string bytes) { return bytes.erase(0, 2); }, "Input file corrupted"},
+        Damage{"UnknownVertex", "vitruvian_matches.bin",
+               [](std::string bytes) { return bytes.replace(0, 2, "\xFE\xFF"); }, "mesh lacks"},
+        Damage{"OtherPrior", "vitruvian_prior.txt", becoming("1 1 1"), "not for 12 bones"},
+        Damage{"ZeroQuaternion", "vitruvian_prior.txt",
+               [](std::string text) { return replaced(text, "0 0 0\n1", "0 0 0\n0"); },
+               "no rotation"}),
+    ::testing::PrintToStringParamName());
+
+TEST(VitruvianPipeline, KnowsOnlyXmlModels)
+{
+    const testing::CapturedStream errors(std::cerr);
+    const Edit upperCase{R"("meshType": "xml")", R"("meshType": "XML")"};
+    EXPECT_THAT(testing::errorOf([&] { SamplePipeline("Vitruvian", {upperCase}); }),
+                HasSubstr("meshType"));
+    EXPECT_EQ(errors.text(), "ERROR: unknown mesh type\n");
+}
+
+} // namespace
+} // namespace qel::config
