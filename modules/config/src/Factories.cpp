@@ -3,6 +3,7 @@
 #include "creators/ClassificationCreator.h"
 #include "creators/FilterCreators.h"
 #include "creators/OrientationCreators.h"
+#include "creators/PoseOptimizationCreators.h"
 #include "creators/RegressionCreators.h"
 #include "creators/VitruvianCreator.h"
 
@@ -13,6 +14,7 @@ PtreeSkeletonizerFactory::PtreeSkeletonizerFactory()
     add("RegressionSkeletonization", std::make_shared<PtreeRegression>());
     add("AngleSkeletonizer", std::make_shared<PtreeAngleSkeletonizer>());
     add("Classification", std::make_shared<PtreeClassificationSkeletonizer>());
+    add("PoseOptimizationSkeletonization", std::make_shared<PtreePoseOptimization>());
     add("Vitruvian", std::make_shared<PtreeVitruvian>());
 }
 
@@ -38,6 +40,7 @@ XMLSkeletonizerFactory::XMLSkeletonizerFactory()
     add("regression", std::make_shared<XMLRegression>());
     add("angleSkeletonizer", std::make_shared<XMLAngleSkeletonizer>());
     add("classification", std::make_shared<XMLClassificationSkeletonizer>());
+    add("poseoptimization", std::make_shared<XMLPoseOptimization>());
     add("vitruvian", std::make_shared<XMLVitruvian>());
 }
 
