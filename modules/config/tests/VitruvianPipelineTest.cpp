@@ -78,14 +78,14 @@ TEST(VitruvianPipeline, IsConfidentOnlyOfWhatItMeasured)
 
 TEST(VitruvianPipeline, FollowsEachUserFromTheirOwnLastPose)
 {
-    // Both raise their arms straight up, which is too far for a fit that starts anew to find.
     constexpr int FRAMES = 12;
     const scene::Scene scene(scene::Camera{{320, 240}});
     SamplePipeline together("Vitruvian"), alone("Vitruvian");
     JointErrors wrists({Joint::WRIST_A, Joint::WRIST_B});
+    scene::Frame frame;
     for (int i = 0; i < FRAMES; ++i) {
         const scene::Pose pose = scene::standingPose(40 + 120.f * i / (FRAMES - 1));
-        const scene::Frame frame = renderNoisy(
+        frame = renderNoisy(
             scene, {{{-850, 3200}, 0, pose}, {{850, 3200}, 0, pose, scene::Shape::ofHeight(1500)}},
             i);
         if (i == FRAMES - 3)
@@ -98,6 +98,14 @@ TEST(VitruvianPipeline, FollowsEachUserFromTheirOwnLastPose)
         wrists.add(shared, frame.people[0]);
     }
     EXPECT_GE(wrists.shareWithin(100), 0.9) << wrists;
+
+    // Once restarted, a user gets what a newcomer does, and not what their own past gave them.
+    const auto followed = alone.record(1).positions;
+    alone.record(1).reset();
+    const auto restarted = alone.process(frame, 1).positions;
+    const Skeleton& newcomer = alone.process(frame.depth, frame.people[0].mask, 3);
+    EXPECT_LT(cv::norm(restarted, newcomer.positions), 1);
+    EXPECT_GT(cv::norm(restarted, followed), 10);
 }
 
 XmlPipeline xmlWithScale(const std::string& scale)
