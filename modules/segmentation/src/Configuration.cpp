@@ -4,6 +4,7 @@
 #include "motion/MotionSegmentation.h"
 #include "ni/CoordConverter.h"
 #include "pcl/PCLSegmentation.h"
+#include "segmentation_experimental/UserSegmentator.h"
 #include "simple/SimpleSegmentation.h"
 
 #include <limits>
@@ -31,7 +32,8 @@ void checkForType(const JsonNode& section, const SegmentationSettings& settings)
         // These two size their top views by it.
         if (settings.maxDistance < COARSEST_TOP_VIEW_CELL || settings.maxDistance > FARTHEST_DEPTH)
             section.reject("MAX_DISTANCE", "must be from 20 to 32767 for " + type);
-    } else if (type != MotionSegmentation::TYPE_NAME && type != EXPERIMENTAL_TYPE) {
+    } else if (type != MotionSegmentation::TYPE_NAME &&
+               type != segmentation_experimental::SEGMENTATION_TYPE) {
         // OpenCV has no other median of 16-bit images.
         const int median = settings.median;
         if (median > 1 && median != 3 && median != 5)

@@ -9,8 +9,6 @@ namespace qel::segmentation {
 // Readers of the configuration's section "Segmentation". Each throws, naming the key, at the first
 // required value that is missing or unusable.
 
-constexpr const char* EXPERIMENTAL_TYPE = "experimental";
-
 /// `focalLength` is in pixels of the input.
 SegmentationSettings readSettings(const utils::io::JsonNode& section, float focalLength);
 

@@ -4,6 +4,7 @@
 #include "ClassicPipeline.h"
 #include "Configuration.h"
 #include "ni/CoordConverter.h"
+#include "segmentation_experimental/UserSegmentator.h"
 
 #include <opencv2/imgproc.hpp>
 
@@ -39,14 +40,15 @@ PeopleTracker::PeopleTracker(const utils::io::JsonNode& config, float focalLengt
 {
     const utils::io::JsonNode section = config.child("Segmentation");
     _settings = readSettings(section, focalLength);
-    [[maybe_unused]] const BackgroundSettings background = readBackgroundSettings(section);
+    const BackgroundSettings background = readBackgroundSettings(section);
     if (!(focalLength > 0 && std::isfinite(focalLength)))
         throw std::invalid_argument("The depth camera reports no usable field of view");
 
     UserSegmentatorParams params;
-    if (_settings.segmentationType == EXPERIMENTAL_TYPE) {
+    if (_settings.segmentationType == segmentation_experimental::SEGMENTATION_TYPE) {
         params = readExperimentalParams(section, horizontalFov, verticalFov);
-        section.reject("Type", "names a segmentation that this build does not have");
+        _experimental =
+            std::make_unique<segmentation_experimental::UserSegmentator>(params, background);
     } else {
         const cv::Size usualInput(utils::ni::REFERENCE_WIDTH, utils::ni::REFERENCE_HEIGHT);
         _classic = std::make_unique<ClassicPipeline>(_settings, usualInput);
@@ -68,10 +70,26 @@ void PeopleTracker::process(const cv::Mat& depth, cv::Mat& labels)
         return;
     }
     assert(depth.type() == CV_16UC1);
+    if (_experimental) {
+        processExperimental(depth, labels);
+        return;
+    }
     if (depth.size() != _classic->inputSize())
         _classic = std::make_unique<ClassicPipeline>(_settings, depth.size());
     const cv::Mat& workingLabels = _classic->process(scaleAndCut(depth));
     cv::resize(workingLabels, labels, depth.size(), 0, 0, cv::INTER_NEAREST);
+}
+
+void PeopleTracker::processExperimental(const cv::Mat& depth, cv::Mat& labels)
+{
+    const cv::Mat input = scaleAndCut(depth);
+    if (input.size() == depth.size()) {
+        _experimental->process(input, labels);
+        return;
+    }
+    cv::Mat scaledLabels;
+    _experimental->process(input, scaledLabels);
+    cv::resize(scaledLabels, labels, depth.size(), 0, 0, cv::INTER_NEAREST);
 }
 
 cv::Mat PeopleTracker::scaleAndCut(const cv::Mat& depth) const
@@ -90,7 +108,10 @@ cv::Mat PeopleTracker::scaleAndCut(const cv::Mat& depth) const
 
 void PeopleTracker::getUsers(std::vector<halvane::User>& users)
 {
-    users = usersOf(_classic->segmentation());
+    if (_experimental)
+        _experimental->getUsers(users);
+    else
+        users = usersOf(_classic->segmentation());
     if (_softCutter) {
         const auto isCut = [this](const halvane::User& user) { return _softCutter->isCut(user); };
         users.erase(std::remove_if(users.begin(), users.end(), isCut), users.end());
@@ -99,18 +120,26 @@ void PeopleTracker::getUsers(std::vector<halvane::User>& users)
 
 void PeopleTracker::getFloor(cv::Point3f& point, cv::Point3f& normal)
 {
-    if (const IFloorDetector* detector = _classic->floorDetector())
+    if (_experimental) {
+        cv::Vec3f floorPoint, floorNormal;
+        _experimental->getFloor(floorPoint.val, floorNormal.val);
+        point = floorPoint;
+        normal = floorNormal;
+    } else if (const IFloorDetector* detector = _classic->floorDetector()) {
         detector->getFloor(point, normal);
+    }
 }
 
 void PeopleTracker::getIssues(std::shared_ptr<halvane::IssuesData>& issues)
 {
     issues.reset();
+    if (_experimental)
+        _experimental->getIssues(issues);
 }
 
 void PeopleTracker::removeUser(int userId)
 {
-    _classic->segmentation().removeUser(userId);
+    (_experimental ? *_experimental : _classic->segmentation()).removeUser(userId);
 }
 
 } // namespace qel::segmentation

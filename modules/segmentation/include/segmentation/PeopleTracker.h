@@ -1,6 +1,7 @@
 #pragma once
 
 #include "io/Json.h"
+#include "middleware/IssuesData.h"
 #include "middleware/User.h"
 #include "segmentation/SegmentationSettings.h"
 #include "segmentation_interface/Cutters.h"
@@ -12,8 +13,8 @@
 #include <memory>
 #include <vector>
 
-namespace qel::halvane {
-class IssuesData;
+namespace qel::segmentation_experimental {
+class UserSegmentator;
 }
 
 namespace qel::segmentation {
@@ -33,7 +34,7 @@ public:
 
     /// `depth` is CV_16UC1, 0 where nothing was measured. `labels` gets each pixel's user id, or 0;
     /// it is written in place if it already has the type and size of `depth`. A frame of another
-    /// size than the last starts the tracking afresh.
+    /// size than the last starts a classic segmentation afresh.
     void process(const cv::Mat& depth, cv::Mat& labels);
 
     /// Replaces `users`. The label map may hold further ids: tentative people's, and those of users
@@ -51,9 +52,11 @@ public:
 
 private:
     cv::Mat scaleAndCut(const cv::Mat& depth) const;
+    void processExperimental(const cv::Mat& depth, cv::Mat& labels);
 
     SegmentationSettings _settings;
-    std::unique_ptr<ClassicPipeline> _classic;
+    std::unique_ptr<ClassicPipeline> _classic; ///< Exactly one of these two exists.
+    std::unique_ptr<segmentation_experimental::UserSegmentator> _experimental;
     std::unique_ptr<HardCutter> _hardCutter; ///< Both are null unless a box is configured.
     std::unique_ptr<SoftCutter> _softCutter;
 };
