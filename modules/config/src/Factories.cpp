@@ -2,6 +2,7 @@
 
 #include "creators/ClassificationCreator.h"
 #include "creators/FilterCreators.h"
+#include "creators/ModelFilterCreators.h"
 #include "creators/OrientationCreators.h"
 #include "creators/PoseOptimizationCreators.h"
 #include "creators/RegressionCreators.h"
@@ -24,7 +25,9 @@ PtreeFilterFactory::PtreeFilterFactory()
     add("ThreshHold", std::make_shared<PtreeThresholdSkeletonFilter>());
     add("AlphaBeta", std::make_shared<PtreeAlphaBetaSkeletonFilter>());
     add("Median", std::make_shared<PtreeMedianSkeletonFilter>());
+    add("Kinematic", std::make_shared<PtreeKinematicSkeletonFilter>());
     add("CombinationFilter", std::make_shared<PtreeCombinationFilter>(this));
+    add("FABRIK", std::make_shared<PtreeFABRIKFilter>());
     add("Confidence", std::make_shared<PtreeConfidenceFilter>());
 }
 
@@ -50,7 +53,9 @@ XMLFilterFactory::XMLFilterFactory()
     add("thresholdFilter", std::make_shared<XMLThresholdSkeletonFilter>());
     add("abFilter", std::make_shared<XMLAlphaBetaSkeletonFilter>());
     add("medianFilter", std::make_shared<XMLMedianSkeletonFilter>());
+    add("kinematicFilter", std::make_shared<XMLKinematicSkeletonFilter>());
     add("combinationFilter", std::make_shared<XMLCombinationFilter>(this));
+    add("FABRIKFilter", std::make_shared<XMLFABRIKFilter>());
     add("confidenceFilter", std::make_shared<XMLConfidenceFilter>());
 }
 

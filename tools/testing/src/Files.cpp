@@ -43,7 +43,8 @@ std::string TemporaryDirectory::write(const std::string& name, const std::string
 
 void TemporaryDirectory::linkFilesOf(const std::string& directory) const
 {
-    fs::copy(directory, _path, fs::copy_options::recursive | fs::copy_options::create_symlinks);
+    for (const fs::directory_entry& entry : fs::directory_iterator(directory))
+        fs::create_symlink(fs::absolute(entry), _path / entry.path().filename());
 }
 
 std::string replaced(std::string text, const std::string& from, const std::string& to)

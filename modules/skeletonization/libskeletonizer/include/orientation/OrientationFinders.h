@@ -35,7 +35,7 @@ protected:
                                                const cv::Vec3f& signs) const;
 
 private:
-    void orientTrunkJoint(Joint joint, Joint above, Joint sideA, Joint sideB);
+    void orientTrunkJoint(Joint joint, Joint above, Joint first, Joint second);
     bool areApart(Joint a, Joint b) const;
 
     Skeleton* _skeleton = nullptr; ///< The record of the running `find`.

@@ -21,16 +21,17 @@ void BaseOrientationFinder::find(Skeleton* skeleton)
 void BaseOrientationFinder::computeOrientations()
 {
     orientTrunkJoint(TORSO, NECK, SHOULDER_A, SHOULDER_B);
-    orientTrunkJoint(WAIST, TORSO, HIP_A, HIP_B);
+    // The torso joint lies above the hips, so only this order gives their plane a forward normal.
+    orientTrunkJoint(WAIST, TORSO, HIP_B, HIP_A);
 }
 
-void BaseOrientationFinder::orientTrunkJoint(Joint joint, Joint above, Joint sideA, Joint sideB)
+void BaseOrientationFinder::orientTrunkJoint(Joint joint, Joint above, Joint first, Joint second)
 {
     // The plane of the trunk gives its turn about the vertical, the spine its lean. With z
     // reversed, the plane's turn has the sense of the spine's rotation: from the camera's frame to
     // the joint's.
     const Eigen::Vector3f turn =
-        toEulerAngles(computeFrameOrientation(sideA, sideB, TORSO, {0, 0, -1}, {1, 1, -1}));
+        toEulerAngles(computeFrameOrientation(first, second, TORSO, {0, 0, -1}, {1, 1, -1}));
     const Eigen::Vector3f lean = toEulerAngles(computeSegmentOrientation(joint, above, UP));
     _skeleton->orientations[joint] =
         localToWorldMatrix(fromEulerAngles({lean.x(), turn.y(), lean.z()}));

@@ -34,6 +34,13 @@ inline cv::Point3f unit(const cv::Point3f& vector)
     return hasDirection(vector) ? vector / cv::norm(vector) : vector;
 }
 
+/// The point `length` away from `from` in the direction of `towards`; `from` if the two coincide.
+inline cv::Point3f placeAtDistance(const cv::Point3f& from, const cv::Point3f& towards,
+                                   float length)
+{
+    return hasDirection(towards - from) ? from + length * unit(towards - from) : from;
+}
+
 /// The angle in degrees whose cosine is `cosine`, which rounding may have pushed past 1.
 inline double acosDegrees(double cosine)
 {

@@ -1,0 +1,167 @@
+#include "filters/FilterFixtures.h"
+
+namespace qel::skeletonization::skeletonizer {
+namespace {
+
+using utils::kinematics::isWithinDegrees;
+
+constexpr Proportions MODEL{0.1224f, 0.1509f, 0.0505f, 0.0737f, 0.12f,  0.1678f,
+                            0.1532f, 0.0626f, 0.075f,  0.2507f, 0.2358f};
+
+Joints modelled(const Joints& joints)
+{
+    return reshaped(joints, MODEL, 1750);
+}
+
+class FABRIK : public ::testing::Test {
+protected:
+    const Joints& feedFrame(const Joints& measured) { return feed(*_filter, _record, measured); }
+
+    void settleOn(const Joints& measured)
+    {
+        for (int frame = 0; frame < 30; ++frame)
+            feedFrame(measured);
+    }
+
+    std::unique_ptr<FABRIKFilter> _filter = sampleFABRIKFilter();
+    Skeleton _record = newRecord();
+    const Joints _standing = modelled(jointsOf({{0, 2600}, 0, scene::standingPose()}));
+};
+
+TEST_F(FABRIK, FindsTheHeightAndSteadiesTheLimbsOfANoisyWalker)
+{
+    cv::RNG rng(2);
+    std::vector<float> errors, measuredLengths, filteredLengths;
+    for (int frame = 0; frame < 70; ++frame) {
+        const Joints truth = modelled(walkingJoints(frame));
+        const Joints measured = jittered(truth, 10, rng);
+        const Joints& filtered = feedFrame(measured);
+        for (int joint = 0; joint < JOINT_COUNT; ++joint) {
+            if (isModelled(joint))
+                errors.push_back(distance(filtered[joint], truth[joint]));
+        }
+        const auto limbs = [](const Joints& joints) {
+            return distance(joints[SHOULDER_A], joints[ELBOW_A]) +
+                   distance(joints[KNEE_B], joints[ANKLE_B]);
+        };
+        measuredLengths.push_back(limbs(measured));
+        filteredLengths.push_back(limbs(filtered));
+    }
+
+    const auto deviation = [](const std::vector<float>& values) {
+        cv::Scalar mean, result;
+        cv::meanStdDev(values, mean, result);
+        return result[0];
+    };
+    EXPECT_NEAR(_record.height, 1750, 0.05 * 1750);
+    EXPECT_NEAR(_record.boneLengths[HIP_A], 439, 15);
+    EXPECT_LT(cv::mean(errors)[0], 30);
+    EXPECT_LT(deviation(filteredLengths), deviation(measuredLengths) / 2);
+    EXPECT_GE(_record.quality, 0.5f);
+}
+
+TEST_F(FABRIK, ALostJointDisturbsNoOtherOneThenOrOnItsReturn)
+{
+    settleOn(_standing);
+    for (int lost = HEAD; lost < JOINT_COUNT; ++lost) {
+        for (const Joints& measured : {without(_standing, Joint(lost)), _standing}) {
+            const Joints& filtered = feedFrame(measured);
+            for (int joint = 0; joint < JOINT_COUNT; ++joint) {
+                if (isModelled(joint) && _record.confidences[joint] > 0) {
+                    EXPECT_LT(distance(filtered[joint], _standing[joint]), 50)
+                        << "joint " << joint << " after losing " << lost;
+                }
+            }
+        }
+    }
+}
+
+TEST_F(FABRIK, OrientationsTurnTheRestPoseOntoTheBody)
+{
+    scene::Person person{{0, 2600}, 30};
+    person.pose.arms[scene::SIDE_A] = {60, 20, 0, 70};
+    person.pose.legs[scene::SIDE_B].knee = 20;
+    scene::Person pointing = person;
+    pointing.pose.arms[scene::SIDE_B] = {0, 82, 0, 0};
+    pointing.heading = 0;
+
+    const struct {
+        Joint joint, from, to;
+        cv::Point3f atRest;
+    } axes[] = {
+        {TORSO, SHOULDER_B, SHOULDER_A, {1, 0, 0}},   {TORSO, TORSO, NECK, {0, 1, 0}},
+        {COLLAR_B, COLLAR_B, SHOULDER_B, {-1, 0, 0}}, {SHOULDER_A, SHOULDER_A, ELBOW_A, {1, 0, 0}},
+        {ELBOW_A, ELBOW_A, WRIST_A, {1, 0, 0}},       {ELBOW_B, ELBOW_B, WRIST_B, {-1, 0, 0}},
+        {HIP_B, HIP_B, KNEE_B, {0, -1, 0}},           {KNEE_B, KNEE_B, ANKLE_B, {0, -1, 0}},
+    };
+    for (const scene::Person& pose : {person, pointing}) {
+        settleOn(modelled(jointsOf(pose)));
+        for (const auto& [joint, from, to, atRest] : axes) {
+            EXPECT_TRUE(isWithinDegrees(_record.orientations[joint] * atRest,
+                                        _record.positions[to] - _record.positions[from], 5))
+                << joint;
+        }
+    }
+}
+
+TEST_F(FABRIK, TakesTheConfidenceFromImpossibleJoints)
+{
+    feedFrame(_standing);
+    EXPECT_GT(_record.confidences[KNEE_A], 0) << "the trunk's box is flat until there is a height";
+
+    const struct {
+        Joint moved;
+        cv::Point3f to;
+        std::vector<Joint> doubted;
+    } cases[] = {
+        {KNEE_A, _standing[TORSO] + cv::Point3f(50, 0, -100), {KNEE_A, ANKLE_A}},
+        {HEAD, _standing[NECK] + cv::Point3f(0, -100, -50), {HEAD}},
+        {NECK, _standing[TORSO] + cv::Point3f(0, -50, -300), {NECK}},
+    };
+    for (const auto& [moved, to, doubted] : cases) {
+        settleOn(_standing);
+        Joints measured = _standing;
+        measured[moved] = to;
+        feedFrame(measured);
+        for (const Joint joint : doubted)
+            EXPECT_EQ(_record.confidences[joint], 0) << joint;
+        EXPECT_GT(_record.confidences[KNEE_B], 0);
+    }
+
+    // An arm that is measured down by an ankle.
+    Joints stooping = _standing;
+    for (int joint = COLLAR_A; joint <= HAND_A; ++joint)
+        stooping[joint] += _standing[ANKLE_A] - _standing[WRIST_A] + cv::Point3f(100, 0, 0);
+    feedFrame(stooping);
+    EXPECT_EQ(_record.confidences[ANKLE_A], 0);
+    EXPECT_GT(_record.confidences[ANKLE_B], 0);
+}
+
+TEST_F(FABRIK, GivesCandidatePointsTheModelsLengthsEvenBeforeTheFirstFrame)
+{
+    const std::vector<cv::Point3f> candidates{
+        {200, 400, 2500}, {250, 200, 2500}, {300, 100, 2300}, {300, 100, 2150}, {1, 1, 1}};
+    const std::vector<cv::Point3f> solved = _filter->filterPoints(_record, 0, candidates);
+    EXPECT_EQ(solved[0], candidates[0]);
+    EXPECT_NEAR(distance(solved[0], solved[1]), 294, 0.1);
+    EXPECT_NEAR(distance(solved[1], solved[2]), 268, 0.1);
+    EXPECT_LT(distance(solved[3], candidates[3]), 5);
+    EXPECT_EQ(solved[4], cv::Point3f());
+
+    EXPECT_EQ(_filter->filterPoints(_record, 5, candidates), candidates);
+    EXPECT_EQ(_filter->filterPoints(_record, 0, {candidates[0]}).at(0), candidates[0]);
+}
+
+TEST_F(FABRIK, AlignsThePalmsWithTheForearmsOnRequest)
+{
+    _filter = sampleFABRIKFilter(true);
+    Joints measured = _standing;
+    measured[HAND_B] = measured[WRIST_B] + cv::Point3f(0, 0, -110);
+    const Joints& filtered = feedFrame(measured);
+    EXPECT_LT(distance(filtered[HAND_B],
+                       filtered[WRIST_B] + 0.2f * (filtered[WRIST_B] - filtered[ELBOW_B])),
+              0.01);
+}
+
+} // namespace
+} // namespace qel::skeletonization::skeletonizer
