@@ -1,0 +1,174 @@
+// Wall time of one frame's work for each stage, on rendered 640 x 480 scenes and the sample
+// configuration that the build makes. Run build/bin/halvane_bench; the whole run takes seconds.
+
+#include "config/Config.h"
+#include "io/Json.h"
+#include "io/Text.h"
+#include "scene/Scene.h"
+#include "segmentation/PeopleTracker.h"
+#include "testing/Files.h"
+
+#include <benchmark/benchmark.h>
+#include <opencv2/core/utility.hpp>
+#include <opencv2/imgproc.hpp>
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace qel;
+
+constexpr int SEQUENCE_FRAMES = 90;
+constexpr float WALKING_SPEED_MM = 32; ///< Per frame.
+constexpr int EMPTY_FRAMES = 30;       ///< Before the walker enters, so that the floor is known.
+
+const scene::Scene& room()
+{
+    static const scene::Scene scene(scene::Camera{{640, 480}, 1200, 8});
+    return scene;
+}
+
+/// `count` people side by side, walking across the room at 2.6 m and beyond.
+scene::Frame walkers(int frameNumber, int count)
+{
+    std::vector<scene::Person> people;
+    for (int i = 0; i < count; ++i) {
+        const cv::Point2f start(-1500.f + 700.f * i, 2600.f + 350.f * (i % 2));
+        people.push_back(scene::walker(start, 90, WALKING_SPEED_MM * frameNumber));
+    }
+    scene::Frame frame = room().render(people);
+    frame.depth = scene::withNoise(frame.depth, frameNumber);
+    return frame;
+}
+
+const std::vector<scene::Frame>& walkingSequence(int peopleCount)
+{
+    static std::map<int, std::vector<scene::Frame>> sequences;
+    std::vector<scene::Frame>& frames = sequences[peopleCount];
+    for (int n = static_cast<int>(frames.size()); n < SEQUENCE_FRAMES; ++n)
+        frames.push_back(walkers(n, peopleCount));
+    return frames;
+}
+
+utils::io::JsonNode sampleConfiguration()
+{
+    return utils::io::JsonNode::load(testing::sampleDirectory() + "halvane.config");
+}
+
+void reference(benchmark::State& state)
+{
+    cv::setNumThreads(0);
+    const cv::Mat depth = walkingSequence(1).front().depth;
+    cv::Mat filtered;
+    for (auto _ : state) {
+        cv::medianBlur(depth, filtered, 5);
+        benchmark::DoNotOptimize(filtered.data);
+    }
+}
+
+void segmentFrames(benchmark::State& state, const std::string& type)
+{
+    cv::setNumThreads(0);
+    const scene::Camera& camera = room().camera();
+    segmentation::PeopleTracker tracker(
+        sampleConfiguration().with("Segmentation.Type", type).with("Segmentation.ScaleFactor", "1"),
+        static_cast<float>(camera.focalLength()), static_cast<float>(camera.horizontalFov),
+        static_cast<float>(camera.verticalFov()));
+
+    cv::Mat labels;
+    const cv::Mat empty = scene::withNoise(room().render().depth, 0);
+    for (int n = 0; n < EMPTY_FRAMES; ++n)
+        tracker.process(empty, labels);
+    const std::vector<scene::Frame>& frames = walkingSequence(1);
+    size_t next = 0;
+    for (auto _ : state) {
+        tracker.process(frames[next].depth, labels);
+        next = (next + 1) % frames.size();
+    }
+}
+
+/// The sample pipeline with "Skeletonization.Type" set to `type`, loaded as the user generator
+/// does.
+class Pipeline {
+public:
+    explicit Pipeline(const std::string& type)
+    {
+        const std::string text = testing::replaced(
+            utils::io::readFile(testing::sampleDirectory() + "halvane.config").value(),
+            R"("Type": "RegressionSkeletonization")", R"("Type": ")" + type + '"');
+        const testing::TemporaryDirectory directory;
+        _config.getPipeline().focal = static_cast<float>(room().camera().focalLength());
+        _config.load(directory.write("halvane.config", text), testing::sampleDirectory());
+    }
+
+    void process(const scene::Frame& frame)
+    {
+        for (size_t i = 0; i < frame.people.size(); ++i) {
+            const int id = static_cast<int>(i) + 1;
+            auto [entry, isNew] = _records.try_emplace(id);
+            if (isNew) {
+                entry->second.userId = id;
+                entry->second.reset();
+            }
+            const auto user = std::make_shared<halvane::User>();
+            user->id = id;
+            user->Z = frame.people[i].centreOfMass.z;
+            auto& skeletonizer = *_config.getPipeline().skeletonizer;
+            skeletonizer.setSkeleton(&entry->second);
+            skeletonizer.process(frame.depth, frame.people[i].mask, user);
+        }
+    }
+
+private:
+    config::Config _config;
+    std::map<int, skeletonization::skeletonizer::Skeleton> _records;
+};
+
+void findSkeletons(benchmark::State& state, const std::string& type)
+{
+    cv::setNumThreads(0);
+    const int peopleCount = static_cast<int>(state.range(0));
+    Pipeline pipeline(type);
+    const std::vector<scene::Frame>& frames = walkingSequence(peopleCount);
+    size_t next = 0;
+    for (auto _ : state) {
+        pipeline.process(frames[next]);
+        next = (next + 1) % frames.size();
+    }
+}
+
+} // namespace
+
+BENCHMARK(reference)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(segmentFrames, experimental, "experimental")
+    ->Name("segmentation/experimental")
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(segmentFrames, stereo, "StereoSegmentation")
+    ->Name("segmentation/stereo")
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(findSkeletons, regression, "RegressionSkeletonization")
+    ->Name("skeleton/regression")
+    ->Arg(1)
+    ->Arg(5)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(findSkeletons, angle, "AngleSkeletonizer")
+    ->Name("skeleton/angle")
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(findSkeletons, pose_optimization, "PoseOptimizationSkeletonization")
+    ->Name("skeleton/pose_optimization")
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(findSkeletons, classification, "Classification")
+    ->Name("skeleton/classification")
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(findSkeletons, vitruvian, "Vitruvian")
+    ->Name("skeleton/vitruvian")
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond);
+
+BENCHMARK_MAIN();
