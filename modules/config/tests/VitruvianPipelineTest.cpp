@@ -106,6 +106,14 @@ TEST(VitruvianPipeline, FollowsEachUserFromTheirOwnLastPose)
     const Skeleton& newcomer = alone.process(frame.depth, frame.people[0].mask, 3);
     EXPECT_LT(cv::norm(restarted, newcomer.positions), 1);
     EXPECT_GT(cv::norm(restarted, followed), 10);
+
+    // Ids outside those that have a memory start every frame as a newcomer does.
+    for (const int userId : {-1, 25}) {
+        for (int i = 0; i < 2; ++i) {
+            const Skeleton& unremembered = alone.process(frame.depth, frame.people[0].mask, userId);
+            EXPECT_LT(cv::norm(unremembered.positions, newcomer.positions), 1) << userId;
+        }
+    }
 }
 
 XmlPipeline xmlWithScale(const std::string& scale)
