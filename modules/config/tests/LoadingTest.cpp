@@ -41,19 +41,25 @@ std::string xmlWith(const std::string& postProcessing, const std::string& sensor
 /// A configuration directory with the hand-written models, in which a test writes its own file.
 class Loading : public ::testing::Test {
 protected:
-    // The sample's copies of the hand-written models, beside the data that the build makes.
-    Loading() { _directory.linkFilesOf(testing::sampleDirectory()); }
+    Loading() { _directory.linkFilesOf(testing::dataDirectory()); }
 
     void write(const std::string& name, const std::string& text) { _directory.write(name, text); }
 
     /// What the load of a file with `text` reports: its error, or "false" if it returns false.
     std::string load(const std::string& name, const std::string& text, float focal = 0)
     {
+        return loadFrom(_directory.path(), name, text, focal);
+    }
+
+    /// The same with the data files of `directory`.
+    std::string loadFrom(const std::string& directory, const std::string& name,
+                         const std::string& text, float focal = 0)
+    {
         const std::string path = _directory.write(name, text);
         bool loaded = true;
         const std::string error = testing::errorOf([&] {
             config.getPipeline().focal = focal;
-            loaded = config.load(path, _directory.path());
+            loaded = config.load(path, directory);
         });
         return error.empty() && !loaded ? "false" : error;
     }
@@ -61,7 +67,7 @@ protected:
     /// The filter that the load of this "Filter" object or XML "postProcessing" element builds.
     AbstractSkeletonFilter* filterOf(const std::string& description)
     {
-        const bool isXml = description.front() == '<';
+        const bool isXml = !description.empty() && description.front() == '<';
         const std::string error = isXml ? load("filter.xml", xmlWith(description))
                                         : load("filter.config", jsonWith(description));
         EXPECT_THAT(error, HasSubstr(UNBUILT)) << description;
@@ -313,8 +319,8 @@ TEST_F(Loading, DamagedConfigurationsAreRefusedByNameAndLeaveTheConfigUsable)
     }
 
     // A good file after all of these: the objects of the failed loads are gone and all is built.
-    ASSERT_EQ(load("halvane.config",
-                   utils::io::readFile(testing::sampleDirectory() + "halvane.config").value()),
+    ASSERT_EQ(loadFrom(testing::sampleDirectory(), "halvane.config",
+                       utils::io::readFile(testing::sampleDirectory() + "halvane.config").value()),
               "");
     const SkeletonPipeline& pipeline = config.getPipeline();
     EXPECT_TRUE(pipeline.skeletonizer && pipeline.filter && pipeline.normalizer &&

@@ -9,12 +9,13 @@
 #include <cstdlib>
 #include <new>
 
-// Counts what the whole test program allocates, so that a test can tell whether a call did.
+// Counts what the whole test program allocates, so that a test can tell whether a call did. Kept
+// out of line, where the compiler cannot mistake the pair for a mismatch of new and free.
 namespace {
 std::atomic<long> allocationCount{0};
 }
 
-void* operator new(size_t size)
+[[gnu::noinline]] void* operator new(size_t size)
 {
     ++allocationCount;
     if (void* memory = std::malloc(size ? size : 1))
@@ -22,12 +23,12 @@ void* operator new(size_t size)
     throw std::bad_alloc();
 }
 
-void operator delete(void* memory) noexcept
+[[gnu::noinline]] void operator delete(void* memory) noexcept
 {
     std::free(memory);
 }
 
-void operator delete(void* memory, size_t) noexcept
+[[gnu::noinline]] void operator delete(void* memory, size_t) noexcept
 {
     std::free(memory);
 }
