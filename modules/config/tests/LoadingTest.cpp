@@ -113,6 +113,8 @@ TEST_F(Loading, TheExtensionChoosesTheFormat)
     EXPECT_THAT(load("halvane.xml", xmlWith("")), HasSubstr(UNBUILT));
     EXPECT_EQ(load("halvane.XML", xmlWith("")), "Abstract factory not find object from key: XML");
     EXPECT_EQ(load("halvane.", ""), "Abstract factory not find object from key: ");
+    // A name that is all extension is still a JSON file.
+    EXPECT_THAT(load(".config", jsonWith("")), HasSubstr(UNBUILT));
     EXPECT_THROW(config.load(directory() + "halvane", directory()), std::out_of_range);
 }
 
@@ -318,13 +320,17 @@ TEST_F(Loading, DamagedConfigurationsAreRefusedByNameAndLeaveTheConfigUsable)
         EXPECT_THAT(error, ::testing::Not(HasSubstr("key: Unbuilt")));
     }
 
-    // A good file after all of these: the objects of the failed loads are gone and all is built.
-    ASSERT_EQ(loadFrom(testing::sampleDirectory(), "halvane.config",
-                       utils::io::readFile(testing::sampleDirectory() + "halvane.config").value()),
-              "");
+    // A good file after all of these: the objects of the failed loads are gone and all is built,
+    // with the caller's focal length. A second load takes the file's.
+    const std::string sample =
+        utils::io::readFile(testing::sampleDirectory() + "halvane.config").value();
+    ASSERT_EQ(loadFrom(testing::sampleDirectory(), "halvane.config", sample, 520), "");
     const SkeletonPipeline& pipeline = config.getPipeline();
     EXPECT_TRUE(pipeline.skeletonizer && pipeline.filter && pipeline.normalizer &&
                 pipeline.coordConverter);
+    EXPECT_EQ(pipeline.coordConverter->fx(), 520);
+    ASSERT_TRUE(config.load(pipeline.path, testing::sampleDirectory()));
+    EXPECT_NEAR(pipeline.coordConverter->fx(), 575.7, 1e-4);
 }
 
 } // namespace
