@@ -1,0 +1,252 @@
+#include "voting/PredictedPointsProvider.h"
+#include "normalization/Sampling.h"
+#include "testing/Bytes.h"
+#include "testing/Files.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <new>
+
+// Counts what the whole test program allocates, so that a test can tell whether a call did. Kept
+// out of line, where the compiler cannot mistake the pair for a mismatch of new and free.
+namespace {
+std::atomic<long> allocationCount{0};
+}
+
+[[gnu::noinline]] void* operator new(size_t size)
+{
+    ++allocationCount;
+    if (void* memory = std::malloc(size ? size : 1))
+        return memory;
+    throw std::bad_alloc();
+}
+
+[[gnu::noinline]] void operator delete(void* memory) noexcept
+{
+    std::free(memory);
+}
+
+[[gnu::noinline]] void operator delete(void* memory, size_t) noexcept
+{
+    std::free(memory);
+}
+
+namespace qel::skeletonization::skeletonizer {
+namespace {
+
+using classification::bodyclassifier::TreeNode;
+using testing::bytesOf;
+using utils::ni::CoordConverter;
+using utils::normalization::DepthMapNormalizer;
+
+/// A square user of `side` pixels at 2 m, normalised as the regression skeletonizer does it.
+struct NormalizedUser {
+    explicit NormalizedUser(int side) : normalizer(575.7f)
+    {
+        cv::Mat depth(240, 320, CV_16U, cv::Scalar(0));
+        depth(cv::Rect(150, 100, side, side)).setTo(2000);
+        cv::Mat normalized;
+        normalizer.normalize(depth, depth != 0, normalized, mask, nullptr, {}, 0);
+        utils::normalization::padForProbes(normalized, padded);
+    }
+
+    /// Where a point of the normalised image lies, in millimetres.
+    cv::Point3f inWorld(double column, double row) const
+    {
+        const cv::Point3f projective = normalizer.denormalizePoint(
+            cv::Point3f(static_cast<float>(column), static_cast<float>(row), 4096));
+        return cv::Point3d((projective.x - 320) * 2000 / 575.7, (240 - projective.y) * 2000 / 575.7,
+                           2000);
+    }
+
+    cv::Point3f centre() const { return inWorld(mask.cols / 2.0, mask.rows / 2.0); }
+
+    DepthMapNormalizer normalizer;
+    CoordConverter converter{575.7, 575.7};
+    cv::Mat padded, mask;
+};
+
+/// Trees that send every pixel of a flat user to their first leaf, which votes for `joints` of the
+/// tree, each at `offsets` from the pixel.
+struct Forest {
+    Forest(const std::vector<std::vector<int>>& joints, const std::vector<cv::Point3i>& offsets)
+        : forest(std::make_shared<TableForest>(2))
+    {
+        const TreeNode leaf{0, 0, 0, 0, TreeNode::LEAF, 1, 0};
+        const TreeNode split{1, 0, 0, 0, 0, 0, 0};
+        std::string trees = bytesOf(static_cast<int>(joints.size()));
+        for (size_t tree = 0; tree < joints.size(); ++tree) {
+            trees += bytesOf(2, TreeNode{}, split, leaf, leaf);
+            std::string votes;
+            for (const int joint : joints[tree]) {
+                for (const cv::Point3i& o : offsets) {
+                    votes += bytesOf(VoteRecord{static_cast<int16_t>(o.x),
+                                                static_cast<int16_t>(o.y),
+                                                static_cast<int16_t>(o.z),
+                                                0,
+                                                1.0f,
+                                                static_cast<uint8_t>(joint),
+                                                {}});
+                }
+            }
+            const int count = static_cast<int>(joints[tree].size() * offsets.size());
+            directory.write(statisticsFileName("votes", static_cast<int>(tree)),
+                            bytesOf(2, 1, 22, 0, count) + votes);
+        }
+        forest->loadFromFile(directory.write("forest.bin", trees));
+        statistics = loadForestStatistics(directory.path() + "votes", forest->treeCount());
+        checkStatistics(*forest, statistics);
+    }
+
+    testing::TemporaryDirectory directory;
+    std::shared_ptr<TableForest> forest;
+    ForestStatistics statistics;
+};
+
+VoteClouds emptyClouds()
+{
+    return VoteClouds(22);
+}
+
+TEST(PredictedPointsProvider, EveryTreeOrOneTreeLetsEveryGridPixelVote)
+{
+    const NormalizedUser user(80);
+    ASSERT_EQ(user.mask.size(), cv::Size(80, 80));
+    const Forest forest({{STAT_HIP_A}, {STAT_KNEE_A}, {STAT_HIP_B}}, {{0, 100, 0}});
+    Skeleton previous;
+    previous.reset();
+
+    struct Case {
+        float scale;
+        int samples;
+    };
+    // 1 / 0.4 is just below 2.5 in float, and so rounds to 2.
+    for (const Case& c : {Case{0.5f, 40 * 40}, Case{0.4f, 40 * 40}, Case{0.2f, 16 * 16}}) {
+        SCOPED_TRACE(c.scale);
+        BasicPredictedPointsProvider everyTree(&user.normalizer, &user.converter, forest.forest,
+                                               forest.statistics, c.scale);
+        RandomTreePredictedPointsProvider oneTree(&user.normalizer, &user.converter, forest.forest,
+                                                  forest.statistics, c.scale);
+        everyTree.skeleton = oneTree.skeleton = &previous;
+        EXPECT_EQ(everyTree.getTreeCount(), 3);
+        EXPECT_EQ(oneTree.getTreeCount(), 1);
+
+        VoteClouds all = emptyClouds(), dealt = emptyClouds();
+        everyTree.predict(user.padded, user.mask, all);
+        oneTree.predict(user.padded, user.mask, dealt);
+        EXPECT_EQ(everyTree.getPointsCount(), c.samples);
+        EXPECT_EQ(oneTree.getPointsCount(), c.samples);
+
+        const int columns = static_cast<int>(std::sqrt(c.samples));
+        const double middle = (columns - 1) * utils::normalization::roundedStep(c.scale) / 2.0;
+        const cv::Point3f gridCentre = user.inWorld(middle, middle);
+        int dealtVotes = 0;
+        for (const auto& [cloud, tree] :
+             {std::pair{STAT_HIP_A, 0}, {STAT_KNEE_A, 1}, {STAT_HIP_B, 2}}) {
+            EXPECT_EQ(all[cloud].size(), c.samples);
+            // Grid columns are dealt out in turn.
+            EXPECT_EQ(dealt[cloud].size(), columns * ((columns - tree + 2) / 3)) << tree;
+            dealtVotes += static_cast<int>(dealt[cloud].size());
+
+            cv::Point3d mean;
+            for (const Vote& vote : all[cloud]) {
+                mean += cv::Point3d(vote.point);
+                // The weight grows with the cube of the depth.
+                ASSERT_NEAR(vote.weight, 2000.0 * 2000 * 2000, 1e3);
+            }
+            mean /= static_cast<double>(all[cloud].size());
+            EXPECT_LT(cv::norm(mean - cv::Point3d(gridCentre - cv::Point3f(0, 100, 0))), 0.1)
+                << mean;
+        }
+        EXPECT_EQ(dealtVotes, c.samples);
+    }
+}
+
+TEST(PredictedPointsProvider, TheLastPoseRedirectsNeckVotesAndDoubtsFarHeadVotes)
+{
+    // A user of 140 mm, all within 130 mm of the head.
+    const NormalizedUser user(20);
+    const cv::Point3f far(0, 1000, 0);
+
+    Skeleton previous;
+    previous.reset();
+    previous.positions[HEAD] = previous.rawPositions[HEAD] = user.centre();
+    previous.positions[NECK] = previous.rawPositions[NECK] = user.centre() - cv::Point3f(0, 80, 0);
+    previous.rawPositions[TORSO] = user.centre() - cv::Point3f(0, 400, 0);
+    previous.displacements[TORSO] = {5, 0, 0};
+
+    struct Case {
+        std::vector<std::vector<int>> joints;
+        std::vector<cv::Point3i> offsets;
+        float neckConfidence;
+        size_t nearHeadVotes, farHeadVotes, neckVotes, substituteVotes;
+    };
+    for (const Case& c : {
+             // Far votes count where there are no others, or five times as many as others.
+             Case{{{STAT_HEAD}}, {far}, 0, 0, 100, 0, 0},
+             Case{{{STAT_HEAD}}, {{0, 0, 0}, far, far, far, far, far}, 0, 100, 0, 0, 0},
+             Case{{{STAT_HEAD}}, {{0, 0, 0}, far, far, far, far, far, far}, 0, 100, 600, 0, 0},
+             // The substitute for the neck is taken only where the neck was confident.
+             Case{{{STAT_NECK_SUBSTITUTE}}, {far}, 0.6f, 0, 0, 100, 0},
+             Case{{{STAT_NECK_SUBSTITUTE}}, {far}, 0.5f, 0, 0, 0, 100},
+         }) {
+        const Forest forest(c.joints, c.offsets);
+        previous.confidences[NECK] = c.neckConfidence;
+        BasicPredictedPointsProvider provider(&user.normalizer, &user.converter, forest.forest,
+                                              forest.statistics, 0.5f);
+        provider.skeleton = &previous;
+        VoteClouds clouds = emptyClouds();
+        provider.predict(user.padded, user.mask, clouds);
+        ASSERT_EQ(provider.getPointsCount(), 100);
+
+        size_t nearHead = 0;
+        for (const Vote& vote : clouds[STAT_HEAD])
+            nearHead += cv::norm(vote.point - previous.positions[HEAD]) < 130;
+        EXPECT_EQ(nearHead, c.nearHeadVotes);
+        EXPECT_EQ(clouds[STAT_HEAD].size() - nearHead, c.farHeadVotes);
+        EXPECT_EQ(clouds[STAT_NECK].size(), c.neckVotes);
+        EXPECT_EQ(clouds[STAT_NECK_SUBSTITUTE].size(), c.substituteVotes);
+        for (const Vote& vote : clouds[STAT_NECK]) {
+            // On a straight spine the previous neck is moved along with the torso.
+            ASSERT_LT(cv::norm(vote.point - (previous.positions[NECK] + cv::Point3f(5, 0, 0))),
+                      1e-3);
+        }
+    }
+}
+
+TEST(PredictedPointsProvider, AllocatesNothingOnceWarm)
+{
+    const NormalizedUser user(80);
+    const Forest forest({{STAT_HEAD, STAT_ELBOW_A, STAT_ANKLE_B, STAT_SPARE_WRIST_A},
+                         {STAT_NECK, STAT_WRIST_B, STAT_NECK_SUBSTITUTE, STAT_SPARE_WRIST_B}},
+                        {{0, 0, 0}, {0, 1000, 0}});
+    Skeleton previous;
+    previous.reset();
+    previous.confidences.assign(JOINT_COUNT, 1);
+    previous.positions[HEAD] = user.centre();
+
+    BasicPredictedPointsProvider everyTree(&user.normalizer, &user.converter, forest.forest,
+                                           forest.statistics, 0.5f);
+    RandomTreePredictedPointsProvider oneTree(&user.normalizer, &user.converter, forest.forest,
+                                              forest.statistics, 0.5f);
+    for (BasicPredictedPointsProvider* provider :
+         std::initializer_list<BasicPredictedPointsProvider*>{&everyTree, &oneTree}) {
+        provider->skeleton = &previous;
+        VoteClouds clouds = emptyClouds();
+        const long cold = allocationCount;
+        provider->predict(user.padded, user.mask, clouds);
+        EXPECT_GT(allocationCount - cold, 0) << "the first frame makes room";
+        for (VoteCloud& cloud : clouds)
+            cloud.clear();
+
+        const long before = allocationCount;
+        provider->predict(user.padded, user.mask, clouds);
+        EXPECT_EQ(allocationCount - before, 0);
+        EXPECT_FALSE(clouds[STAT_HEAD].empty());
+    }
+}
+
+} // namespace
+} // namespace qel::skeletonization::skeletonizer
