@@ -140,6 +140,7 @@ TEST(PoseOptimizationPipeline, RefusesAMissingModelFileAndKeysWithoutDefault)
 {
     for (const auto& [edit, complaint] : {
              std::pair{Edit{"pose_model.xml", "no_model.xml"}, "no_model.xml"},
+             std::pair{Edit{R"("Stat": "votes")", R"("Stat": "no_votes")"}, "no_votes#0.bin"},
              std::pair{Edit{R"("Tolerance": 0.001)", R"("Tol": 0.001)"}, "Tolerance"},
              std::pair{Edit{R"("MeanHeight": 1700)", R"("MeanHeight": 1700.5)"}, "MeanHeight"},
          }) {
