@@ -136,7 +136,7 @@ TEST(PoseOptimizationPipeline, IsBuiltFromXmlWithTheFixedTerms)
                 HasSubstr("solver_params"));
 }
 
-TEST(PoseOptimizationPipeline, RefusesAMissingModelFileAndKeysWithoutDefault)
+TEST(PoseOptimizationPipeline, RefusesMissingFilesAndKeysWithoutDefault)
 {
     for (const auto& [edit, complaint] : {
              std::pair{Edit{"pose_model.xml", "no_model.xml"}, "no_model.xml"},
@@ -144,6 +144,8 @@ TEST(PoseOptimizationPipeline, RefusesAMissingModelFileAndKeysWithoutDefault)
              std::pair{Edit{R"("Tolerance": 0.001)", R"("Tol": 0.001)"}, "Tolerance"},
              std::pair{Edit{R"("MeanHeight": 1700)", R"("MeanHeight": 1700.5)"}, "MeanHeight"},
          }) {
+        // An unreadable file of votes is named on the standard output too.
+        const testing::CapturedStream output(std::cout);
         EXPECT_THAT(testing::errorOf([&] { SamplePipeline(POSE, {edit}); }), HasSubstr(complaint));
     }
 }
