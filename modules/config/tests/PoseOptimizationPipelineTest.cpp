@@ -62,22 +62,45 @@ TEST(PoseOptimizationPipeline, FollowsASlowMotion)
     EXPECT_EQ(sample.record().height, 1770);
 }
 
+/// Four EM iterations, in the last two of which the terms that look at the surface join in.
+std::vector<Edit> everyTerm()
+{
+    std::vector<Edit> edits = {{R"("Iterations": 2)", R"("Iterations": 4)"}};
+    for (const std::string term :
+         {"WeightsEnergyFunction", "FieldEnergyFunction", "DepthEnergyFunction",
+          "DepthConsistencyEnergyFunction", "IntersectionEnergyFunction"}) {
+        const std::string window = term == "WeightsEnergyFunction" ? R"({ "From": 0, "To": 4 })"
+                                                                   : R"({ "From": 2, "To": 4 })";
+        const std::string weight = term == "WeightsEnergyFunction" ? "1000" : "1";
+        edits.push_back({'"' + term + "\":", '"' + term + R"(": { "Enable": true, "Weight": )" +
+                                                 weight + R"(, "Iterations": )" + window +
+                                                 "}, \"Unused" + term + "\":"});
+    }
+    return edits;
+}
+
 TEST(PoseOptimizationPipeline, GivesARestartedUserWhatANewPipelineGives)
 {
     const Scene scene(CAMERA);
-    SamplePipeline used(POSE), fresh(POSE);
-    for (int i = 0; i < 10; ++i)
-        used.process(renderNoisy(scene, {squatter(i / 9.f, {-500, 3200})}, i));
+    for (const std::vector<Edit>& edits : {std::vector<Edit>(), everyTerm()}) {
+        SCOPED_TRACE(edits.size());
+        SamplePipeline used(POSE, edits), fresh(POSE, edits);
+        for (int i = 0; i < 10; ++i)
+            used.process(renderNoisy(scene, {squatter(i / 9.f, {-500, 3200})}, i));
 
-    used.record().reset();
-    for (int i = 0; i < 5; ++i) {
-        const scene::Frame frame = renderNoisy(scene, {squatter(1 - i / 9.f)}, 20 + i);
-        const Skeleton& restarted = used.process(frame);
-        const Skeleton& expected = fresh.process(frame);
-        for (int joint = 0; joint < JOINT_COUNT; ++joint) {
-            EXPECT_EQ(restarted.positions[joint], expected.positions[joint]) << joint;
-            EXPECT_EQ(restarted.confidences[joint], expected.confidences[joint]) << joint;
+        used.record().reset();
+        JointErrors errors;
+        for (int i = 0; i < 5; ++i) {
+            const scene::Frame frame = renderNoisy(scene, {squatter(1 - i / 9.f)}, 20 + i);
+            const Skeleton& restarted = used.process(frame);
+            const Skeleton& expected = fresh.process(frame);
+            for (int joint = 0; joint < JOINT_COUNT; ++joint) {
+                EXPECT_EQ(restarted.positions[joint], expected.positions[joint]) << joint;
+                EXPECT_EQ(restarted.confidences[joint], expected.confidences[joint]) << joint;
+            }
+            errors.add(restarted, frame.people[0]);
         }
+        EXPECT_GT(errors.shareWithin(100), 0.9) << errors;
     }
 }
 
