@@ -127,7 +127,7 @@ TEST(PoseOptimizationPipeline, FindsNoJointsForAUserWithoutSlotOrPixelsAndTrusts
 TEST(PoseOptimizationPipeline, IsBuiltFromXmlWithTheFixedTerms)
 {
     const auto xml = [](const std::string& optimization) {
-        return XmlPipeline{R"(<skeletonizer type="poseoptimization">
+        return XmlPipeline{R"(<skeletonizer type="poseoptimization" basicSkelScaleFactor="0.5">
                 <configuration statFile="votes" treesConfigFile="forest.bin"
                     classesConfigFile="colors.xml" treeNormCoef="4000" normCoef="4000"
                     predictType="base" skeletonFile="pose_model.xml">)" +
