@@ -111,7 +111,9 @@ TEST(PoseOptimizationPipeline, FindsNoJointsForAUserWithoutSlotOrPixelsAndTrusts
     const scene::Frame frame = renderNoisy(scene, {squatter(0.5f)}, 0);
     // The first user fills the joints that the skeletonizer shares between users.
     sample.process(frame);
-    EXPECT_THAT(processAs(sample, frame, 25).confidences, Each(0));
+    const Skeleton& unserved = processAs(sample, frame, 25);
+    EXPECT_THAT(unserved.confidences, Each(0));
+    EXPECT_THAT(unserved.positions, Each(cv::Point3f()));
 
     for (int i = 0; i < 3; ++i)
         sample.process(frame);

@@ -1,5 +1,6 @@
 #include "io/Text.h"
 #include "poseoptimization/ModelFixture.h"
+#include "poseoptimization/PoseOptimizationFramework.h"
 #include "testing/Errors.h"
 
 #include <gmock/gmock.h>
@@ -89,6 +90,21 @@ TEST(PoseModel, HangsABoneWithAnUnknownParentFromNothing)
     ASSERT_EQ(model.getBoneCount(), MODEL_BONE_COUNT);
     EXPECT_EQ(model.getBone(LEG_END_B)->getParent(), model.getBone(ROOT));
     EXPECT_EQ(model.getBone(SHIN_B)->getChildCount(), 0);
+}
+
+TEST(PoseModel, MustHaveTheBonesThatTheFitKnows)
+{
+    const testing::TemporaryDirectory directory;
+    FrameworkSettings settings;
+    settings.skeletonPath = directory.write("model.xml", R"(<skeleton>
+        <bones><bone name="root" id="0" length="0">
+            <rotation angle="0"><axis x="0" y="0" z="1"/></rotation><direction x="0" y="1" z="0"/>
+        </bone></bones><hierarchy/></skeleton>)");
+    Skeleton model;
+    XMLSkeletonLoader(settings.skeletonPath).load(model);
+    EXPECT_EQ(model.getBoneCount(), 1);
+    EXPECT_THAT(testing::errorOf([&] { PoseFrameworkMaps(settings, 1); }),
+                HasSubstr(settings.skeletonPath));
 }
 
 } // namespace
