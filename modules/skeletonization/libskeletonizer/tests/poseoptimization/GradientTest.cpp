@@ -200,6 +200,9 @@ TEST(EulerParameterization, MovesEachJointAsItsJacobianSays)
             parameterization.setLowerBound(axis, bound);
             parameterization.setUpperBound(axis, bound + 60);
         }
+        // A hip that turns about two axes, which the default bounds never allow.
+        parameterization.setLowerBound(37, -0.3);
+        parameterization.setUpperBound(37, 0.3);
         ParameterArray x{};
         parameterization.getParameters(x.data());
         const int n = parameterization.getActiveParameterCount();
@@ -243,6 +246,46 @@ TEST(EulerParameterization, MovesEachJointAsItsJacobianSays)
             }
         }
         EXPECT_LT(testing::jacobianError(positions, at, jacobian, 1e-6), 1e-6);
+    }
+}
+
+TEST(EulerParameterization, TurnsEachBoneByItsAngles)
+{
+    using Turn = Eigen::AngleAxisd;
+    const Eigen::Vector3d x = Eigen::Vector3d::UnitX(), y = Eigen::Vector3d::UnitY(),
+                          z = Eigen::Vector3d::UnitZ();
+    const auto model = loadModel();
+    Parameterization parameterization(model);
+    parameterization.setLowerBound(37, -0.3);
+    parameterization.setUpperBound(37, 0.3);
+    ParameterArray values{};
+    parameterization.getParameters(values.data());
+    const int n = parameterization.getActiveParameterCount();
+    for (int index = 0; index < n; ++index)
+        values[index] = 0.1 + 0.01 * index;
+    parameterization.apply(values.data(), *model);
+
+    const auto angle = [&](int full) {
+        for (int index = 0; index < n; ++index) {
+            if (parameterization.getFullIndex(index) == full)
+                return values[index];
+        }
+        return 0.0;
+    };
+    struct Expected {
+        BoneId bone;
+        Eigen::Matrix3d rotation;
+    };
+    const Expected expected[] = {
+        // Three angles turn about y, z and x; fewer about z, y and x.
+        {UPPER_ARM_A, (Turn(-angle(6), y) * Turn(-angle(7), z) * Turn(-angle(8), x)).matrix()},
+        {FOREARM_A, Turn(-angle(10), y).matrix()},
+        {PELVIS_A, (Turn(-angle(36), z) * Turn(-angle(37), y)).matrix()},
+        {SHIN_B, Turn(-angle(52), x).matrix()},
+    };
+    for (const auto& [bone, rotation] : expected) {
+        EXPECT_LT((model->getBone(bone)->getLocalTransform().linear() - rotation).norm(), 1e-12)
+            << bone;
     }
 }
 
