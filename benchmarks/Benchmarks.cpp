@@ -170,5 +170,3 @@ BENCHMARK_CAPTURE(findSkeletons, vitruvian, "Vitruvian")
     ->Name("skeleton/vitruvian")
     ->Arg(1)
     ->Unit(benchmark::kMillisecond);
-
-BENCHMARK_MAIN();

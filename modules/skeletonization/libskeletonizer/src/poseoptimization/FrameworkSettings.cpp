@@ -1,6 +1,7 @@
 #include "poseoptimization/FrameworkSettings.h"
 
 #include <algorithm>
+#include <map>
 
 namespace qel::skeletonization::skeletonizer::poseoptimization {
 namespace {
@@ -10,6 +11,7 @@ struct TermName {
     const char* key;
 };
 
+/// In the order in which their keys are read.
 constexpr TermName TERM_NAMES[] = {
     {Term::JOINT_CLOUD, "Terms.EnergyFunction"},
     {Term::WEIGHTS, "Terms.WeightsEnergyFunction"},
@@ -18,6 +20,13 @@ constexpr TermName TERM_NAMES[] = {
     {Term::DEPTH_CONSISTENCY, "Terms.DepthConsistencyEnergyFunction"},
     {Term::INTERSECTION, "Terms.IntersectionEnergyFunction"},
 };
+
+const char* keyOf(Term term)
+{
+    return std::find_if(std::begin(TERM_NAMES), std::end(TERM_NAMES),
+                        [term](const TermName& name) { return name.term == term; })
+        ->key;
+}
 
 /// The votes alone place the body; in the third and fourth iteration the surface refines the arms.
 constexpr TermSettings XML_TERMS[] = {
@@ -52,18 +61,22 @@ SolverParameters readSolver(const Node& node, const std::string& prefix)
 
 std::vector<TermSettings> readTerms(const utils::io::JsonNode& section)
 {
+    std::map<Term, bool> isEnabled;
+    for (const auto& [term, key] : TERM_NAMES)
+        isEnabled[term] = section.get<bool>(std::string(key) + ".Enable");
+    std::map<Term, float> weights;
+    for (const auto& [term, key] : TERM_NAMES)
+        weights[term] = section.get<float>(std::string(key) + ".Weight");
+
+    // The windows in the order of `Term`, which is that of the terms in the energy.
     std::vector<TermSettings> terms;
-    for (const auto& [term, name] : TERM_NAMES) {
-        const std::string key = name;
-        const bool isEnabled = section.get<bool>(key + ".Enable");
-        const float weight = section.get<float>(key + ".Weight");
-        if (isEnabled) {
-            terms.push_back({term, weight, section.get<int>(key + ".Iterations.From"),
+    for (const auto& [term, enabled] : isEnabled) {
+        if (enabled) {
+            const std::string key = keyOf(term);
+            terms.push_back({term, weights[term], section.get<int>(key + ".Iterations.From"),
                              section.get<int>(key + ".Iterations.To")});
         }
     }
-    std::sort(terms.begin(), terms.end(),
-              [](const TermSettings& a, const TermSettings& b) { return a.term < b.term; });
     return terms;
 }
 

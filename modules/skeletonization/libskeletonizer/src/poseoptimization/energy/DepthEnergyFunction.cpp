@@ -62,7 +62,7 @@ double DepthEnergyFunction::evaluate(double* gradient) const
         const Eigen::Vector3d miss = position - sample.target;
         value += sample.weight * miss.squaredNorm();
         if (gradient)
-            addPointSlope(*sample.bone, position, 2.0 * sample.weight * miss, gradient);
+            addPointSlope(*sample.bone, position, 2.0 * sample.weight * miss, gradient, true);
     }
     return value;
 }

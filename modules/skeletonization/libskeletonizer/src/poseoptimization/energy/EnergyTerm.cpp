@@ -31,12 +31,18 @@ void EnergyTerm::addJointSlope(const Bone& bone, const Eigen::Vector3d& slope,
 }
 
 void EnergyTerm::addPointSlope(const Bone& bone, const Eigen::Vector3d& point,
-                               const Eigen::Vector3d& slope, double* gradient) const
+                               const Eigen::Vector3d& slope, double* gradient,
+                               bool skipsScales) const
 {
     const auto& derivatives = _parameterization->getDerivatives();
-    for (const IndexRange range : _parameterization->getActiveRanges(bone.getId())) {
-        for (int index = range.first; index < range.end; ++index)
-            gradient[index] += (derivatives[index] * point.homogeneous()).dot(slope);
+    const auto& types = _parameterization->getActiveTypes(bone.getId());
+    const auto& ranges = _parameterization->getActiveRanges(bone.getId());
+    for (size_t level = 0; level < ranges.size(); ++level) {
+        for (int index = ranges[level].first; index < ranges[level].end; ++index) {
+            const ParameterType type = types[level].types[index - ranges[level].first];
+            if (!(skipsScales && type == LENGTH_SCALE))
+                gradient[index] += (derivatives[index] * point.homogeneous()).dot(slope);
+        }
     }
 }
 

@@ -26,9 +26,11 @@ protected:
     /// For a value that changes by `slope` per millimetre that the joint at the end of `bone`
     /// moves.
     void addJointSlope(const Bone& bone, const Eigen::Vector3d& slope, double* gradient) const;
-    /// The same for any point that moves rigidly with `bone`.
+    /// The same for any point that moves rigidly with `bone`. The derivative of a length scale
+    /// holds only for points beyond the bone that it scales; `skipsScales` leaves length scales
+    /// out.
     void addPointSlope(const Bone& bone, const Eigen::Vector3d& point, const Eigen::Vector3d& slope,
-                       double* gradient) const;
+                       double* gradient, bool skipsScales = false) const;
 
     /// Keeps bones still in the coming M step.
     void lockBones(std::initializer_list<BoneId> bones);
