@@ -68,8 +68,7 @@ void readAngleSettings(const JsonNode& section, AngleSkeletonizerParameters& par
     if (trees.size() > static_cast<size_t>(parameters.forest->treeCount()))
         section.reject("treesAngleParameters", "has more entries than the forest has trees");
     parameters.treeAngles = readTreeAngles(trees);
-    parameters.scale =
-        checkScale(section, "basicSkelScaleFactor", section.get<float>("basicSkelScaleFactor"));
+    parameters.scale = section.get<float>("basicSkelScaleFactor");
 }
 
 } // namespace

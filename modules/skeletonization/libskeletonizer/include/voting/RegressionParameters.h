@@ -5,8 +5,6 @@
 #include "skeletonizer/BasicSkeletonizer.h"
 #include "voting/PredictedPointsProvider.h"
 
-#include <cmath>
-
 namespace qel::skeletonization::skeletonizer {
 
 /// What a skeletonizer needs to let pixels vote for joints.
@@ -26,16 +24,6 @@ struct RegressionParameters {
 
     bool useGPU = false; ///< Accepted, and without effect.
 };
-
-/// `scale`, read from `key` of `node`. One that is not above 0 samples every pixel, but one that
-/// is not finite is refused, as a mistake.
-template <typename Node>
-double checkScale(const Node& node, const std::string& key, double scale)
-{
-    if (!std::isfinite(scale))
-        node.reject(key, "must be a finite number");
-    return scale;
-}
 
 /// Reads the "Regression" keys of a skeletonizer's section, loads the forest and the statistics
 /// that they name in `directory` (which ends with a slash), checks one against the other, and makes

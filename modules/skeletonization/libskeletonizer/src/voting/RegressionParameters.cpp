@@ -80,8 +80,7 @@ RegressionParameters loadRegressionParameters(const SkeletonizerParts& parts,
     ModelSettings model;
     model.forestFile = section.get<std::string>("Regression.Tree");
     model.statisticsPrefix = section.get<std::string>("Regression.Stat");
-    parameters.scale =
-        checkScale(section, "Regression.Scale", section.get<double>("Regression.Scale"));
+    parameters.scale = section.get<double>("Regression.Scale");
     model.normCoef = static_cast<float>(getPositive<int>(section, "Regression.NormCoef"));
     model.treeNormCoef = static_cast<float>(getPositive<int>(section, "Regression.TreeNormCoef"));
     model.classCount = section.get<int>("Regression.ClassesCount");
@@ -111,8 +110,7 @@ RegressionParameters loadRegressionParameters(const SkeletonizerParts& parts,
     model.normCoef = getPositive<float>(node, "normCoef");
     model.predictType = node.get<std::string>("predictType");
     parameters.useGPU = node.get("useGPU", 0) != 0;
-    parameters.scale = checkScale(skeletonizer, "basicSkelScaleFactor",
-                                  skeletonizer.get("basicSkelScaleFactor", 1.0f));
+    parameters.scale = skeletonizer.get("basicSkelScaleFactor", 1.0f);
     if (node.has("meanHeight"))
         parameters.meanHeight = static_cast<float>(node.get<int>("meanHeight"));
     parameters.minHeightScale = node.get("minHeightScale", parameters.minHeightScale);
