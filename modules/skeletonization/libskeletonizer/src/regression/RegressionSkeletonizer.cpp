@@ -43,6 +43,69 @@ bool liesAlongForearm(const cv::Point3f& point, const cv::Point3f& elbow, const 
     return forearm.distancesOf(point).toSegment < REACH_PER_LENGTH * distance(elbow, wrist);
 }
 
+using poseoptimization::JOINT_OF_BONE;
+
+/// Whether a model's bone of this id stands for a joint. A model may hold further bones, which
+/// are left to the fit.
+bool isJointBone(const poseoptimization::Skeleton& model, int64_t id)
+{
+    return id >= 0 && id < poseoptimization::MODEL_BONE_COUNT &&
+           id < static_cast<int64_t>(model.getBoneCount());
+}
+
+/// One vote for each joint that the filter passed on with confidence, where the model looks for
+/// it; the other clouds stay empty.
+void takeTrustedJoints(const Skeleton& record, VoteClouds& joints)
+{
+    constexpr float TRUSTED = 0.5f;
+    joints.assign(VOTED_JOINT_COUNT, {});
+    for (int voted = 0; voted < VOTED_JOINT_COUNT; ++voted) {
+        const Joint joint = RECORD_JOINT[voted];
+        if (record.confidences[joint] > TRUSTED)
+            joints[voted].push_back({record.positions[joint], record.confidences[joint]});
+    }
+}
+
+/// Gives the model the user's bone lengths wherever both ends are known, and puts its root on the
+/// torso, so that the fit only has to turn the bones.
+void startFromJoints(const VoteClouds& joints, poseoptimization::Skeleton& model)
+{
+    const auto known = [&](int64_t id) {
+        return isJointBone(model, id) && !joints[JOINT_OF_BONE[id]].empty();
+    };
+    const auto pointOf = [&](int64_t id) { return joints[JOINT_OF_BONE[id]].front().point; };
+
+    for (size_t index = 1; index < model.getBoneCount(); ++index) {
+        const poseoptimization::Bone& bone = *model.getBone(index);
+        if (bone.getChildCount() == 0)
+            continue;
+        const int64_t start = bone.getId(), end = bone.getChild(0)->getId();
+        if (known(start) && known(end))
+            model.getBone(start)->setLength(cv::norm(pointOf(end) - pointOf(start)));
+    }
+    if (known(poseoptimization::ROOT)) {
+        const cv::Point3f torso = pointOf(poseoptimization::ROOT);
+        model.getBone(poseoptimization::ROOT)->setOffset(torso.x, torso.y, torso.z);
+    }
+    model.updateTransforms();
+}
+
+/// Each joint turns with the bone that leaves it towards the limb's end.
+void takeOrientations(const poseoptimization::Skeleton& model, Skeleton& record)
+{
+    for (size_t index = 0; index < model.getBoneCount(); ++index) {
+        const poseoptimization::Bone& bone = *model.getBone(index);
+        const int64_t tip = bone.getChildCount() > 0 ? bone.getChild(0)->getId() : -1;
+        if (isJointBone(model, tip))
+            record.orientations[RECORD_JOINT[JOINT_OF_BONE[tip]]] =
+                model.getBone(tip)->getOrientation();
+    }
+    // The collars and the waist, where several bones meet, turn with the shoulders and the spine.
+    record.orientations[COLLAR_A] = model.getBone(poseoptimization::CLAVICLE_A)->getOrientation();
+    record.orientations[COLLAR_B] = model.getBone(poseoptimization::CLAVICLE_B)->getOrientation();
+    record.orientations[WAIST] = model.getBone(poseoptimization::LOWER_SPINE)->getOrientation();
+}
+
 } // namespace
 
 RegressionSkeletonizer::RegressionSkeletonizer(const RegressionParameters& parameters)
@@ -228,11 +291,6 @@ void RegressionSkeletonizer::filterJoints()
 /// alone do not; its positions are not taken.
 void RegressionSkeletonizer::fitPose()
 {
-    using poseoptimization::Bone;
-    using poseoptimization::JOINT_OF_BONE;
-    using poseoptimization::MODEL_BONE_COUNT;
-    constexpr float TRUSTED = 0.5f;
-
     Skeleton& record = *getSkeleton();
     const int slot = record.userId - 1;
     if (!_poseFrameworks.has(slot))
@@ -241,52 +299,13 @@ void RegressionSkeletonizer::fitPose()
     if (record.fresh)
         model.reset();
 
-    _poseClouds.assign(std::max<size_t>(_clouds.size(), VOTED_JOINT_COUNT), {});
-    for (int voted = 0; voted < VOTED_JOINT_COUNT; ++voted) {
-        const Joint joint = RECORD_JOINT[voted];
-        if (record.confidences[joint] > TRUSTED)
-            _poseClouds[voted].push_back({record.positions[joint], record.confidences[joint]});
-    }
-    // A model may hold bones beyond those that stand for joints; such are left to the fit.
-    const auto isJointBone = [&](int64_t id) {
-        return id >= 0 && id < MODEL_BONE_COUNT && id < static_cast<int64_t>(model.getBoneCount());
-    };
-    const auto known = [&](int64_t id) {
-        return isJointBone(id) && !_poseClouds[JOINT_OF_BONE[id]].empty();
-    };
-    const auto pointOf = [&](int64_t id) { return _poseClouds[JOINT_OF_BONE[id]].front().point; };
-
-    // The measured bone lengths, and the torso as the root, are where the fit starts from.
-    for (size_t index = 1; index < model.getBoneCount(); ++index) {
-        Bone& bone = *model.getBone(index);
-        if (bone.getChildCount() == 0)
-            continue;
-        const int64_t start = bone.getId(), end = bone.getChild(0)->getId();
-        if (known(start) && known(end))
-            model.getBone(start)->setLength(cv::norm(pointOf(end) - pointOf(start)));
-    }
-    if (known(poseoptimization::ROOT)) {
-        const cv::Point3f torso = pointOf(poseoptimization::ROOT);
-        model.getBone(poseoptimization::ROOT)->setOffset(torso.x, torso.y, torso.z);
-    }
-    model.updateTransforms();
-
+    takeTrustedJoints(record, _poseClouds);
+    startFromJoints(_poseClouds, model);
     const std::shared_ptr<poseoptimization::FrameData>& frame = _poseFrameworks.frameData.at(slot);
     frame->jointClouds = std::make_shared<poseoptimization::JointClouds>(&_poseClouds);
     ++frame->frameCounter;
     _poseFrameworks.frameworks.at(slot)->run(frame);
-
-    for (size_t index = 0; index < model.getBoneCount(); ++index) {
-        const Bone& bone = *model.getBone(index);
-        const int64_t tip = bone.getChildCount() > 0 ? bone.getChild(0)->getId() : -1;
-        if (isJointBone(tip))
-            record.orientations[RECORD_JOINT[JOINT_OF_BONE[tip]]] =
-                model.getBone(tip)->getOrientation();
-    }
-    // The collars and the waist turn with the bones that leave them.
-    record.orientations[COLLAR_A] = model.getBone(poseoptimization::CLAVICLE_A)->getOrientation();
-    record.orientations[COLLAR_B] = model.getBone(poseoptimization::CLAVICLE_B)->getOrientation();
-    record.orientations[WAIST] = model.getBone(poseoptimization::LOWER_SPINE)->getOrientation();
+    takeOrientations(model, record);
 }
 
 void RegressionSkeletonizer::setJoint(const cv::Point3f& position, int count, StatisticsJoint voted)
