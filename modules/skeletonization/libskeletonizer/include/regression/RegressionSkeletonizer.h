@@ -1,6 +1,7 @@
 #pragma once
 
 #include "filters/PerUser.h"
+#include "poseoptimization/PoseOptimizationFramework.h"
 #include "regression/RegressionEnergyOptimizer.h"
 #include "voting/VotingSkeletonizer.h"
 
@@ -13,15 +14,20 @@ class RegressionSkeletonizer : public VotingSkeletonizer {
 public:
     /// Throws a plain character string if `parameters` has no statistics or no provider.
     explicit RegressionSkeletonizer(const RegressionParameters& parameters);
-    /// With the pose step, which the child "PoseOptimization" of `section` sets up.
+    /// With the pose step, which the child "PoseOptimization" of `section` sets up for the users
+    /// 1 to `POSED_USERS`; its model file lies in `directory`.
     RegressionSkeletonizer(const RegressionParameters& parameters, const std::string& directory,
                            const utils::io::JsonNode& section);
+
+    static constexpr int POSED_USERS = 6;
 
     void reset() override;
     void prepare(const cv::Mat& depth, const cv::Mat& userMask, const UserPtr& user) override;
 
 protected:
     void findJoints() override;
+    /// Filters the joints, then takes the orientations of a model fitted to them.
+    void filterJoints() override;
 
     /// Enters a measured joint and judges its confidence by the `count` of the votes for it.
     void setJoint(const cv::Point3f& position, int count, StatisticsJoint joint);
@@ -40,11 +46,16 @@ private:
     void updateChainLengths(History& history) const;
     void addMirroredShoulderVotes(const VotedJoints& predicted, const UserImage& image);
     void flagCrossedWrists();
+    void fitPose();
 
     utils::clusterization::CubicClustersFinder<cv::Point3f> _cubicFinder;
     RegressionEnergyOptimizer::Finder _meanShiftCubicFinder;
     RegressionEnergyOptimizer _energyOptimizer;
     PerUser<History> _histories;
+    /// By user id minus 1; empty without the pose step.
+    poseoptimization::PoseFrameworkMaps _poseFrameworks;
+    /// The filtered joints that the model is fitted to, one at most in each cloud.
+    VoteClouds _poseClouds;
 };
 
 } // namespace qel::skeletonization::skeletonizer

@@ -1,6 +1,7 @@
 #include "regression/RegressionSkeletonizer.h"
 
 #include "kinematics/Points.h"
+#include "poseoptimization/PoseOptimizationSkeletonizer.h"
 #include "regression/JointTuning.h"
 #include "voting/LimbSegment.h"
 
@@ -42,6 +43,69 @@ bool liesAlongForearm(const cv::Point3f& point, const cv::Point3f& elbow, const 
     return forearm.distancesOf(point).toSegment < REACH_PER_LENGTH * distance(elbow, wrist);
 }
 
+using poseoptimization::JOINT_OF_BONE;
+
+/// Whether a model's bone of this id stands for a joint. A model may hold further bones, which
+/// are left to the fit.
+bool isJointBone(const poseoptimization::Skeleton& model, int64_t id)
+{
+    return id >= 0 && id < poseoptimization::MODEL_BONE_COUNT &&
+           id < static_cast<int64_t>(model.getBoneCount());
+}
+
+/// One vote for each joint that the filter passed on with confidence, where the model looks for
+/// it; the other clouds stay empty.
+void takeTrustedJoints(const Skeleton& record, VoteClouds& joints)
+{
+    constexpr float TRUSTED = 0.5f;
+    joints.assign(VOTED_JOINT_COUNT, {});
+    for (int voted = 0; voted < VOTED_JOINT_COUNT; ++voted) {
+        const Joint joint = RECORD_JOINT[voted];
+        if (record.confidences[joint] > TRUSTED)
+            joints[voted].push_back({record.positions[joint], record.confidences[joint]});
+    }
+}
+
+/// Gives the model the user's bone lengths wherever both ends are known, and puts its root on the
+/// torso, so that the fit only has to turn the bones.
+void startFromJoints(const VoteClouds& joints, poseoptimization::Skeleton& model)
+{
+    const auto known = [&](int64_t id) {
+        return isJointBone(model, id) && !joints[JOINT_OF_BONE[id]].empty();
+    };
+    const auto pointOf = [&](int64_t id) { return joints[JOINT_OF_BONE[id]].front().point; };
+
+    for (size_t index = 1; index < model.getBoneCount(); ++index) {
+        const poseoptimization::Bone& bone = *model.getBone(index);
+        if (bone.getChildCount() == 0)
+            continue;
+        const int64_t start = bone.getId(), end = bone.getChild(0)->getId();
+        if (known(start) && known(end))
+            model.getBone(start)->setLength(cv::norm(pointOf(end) - pointOf(start)));
+    }
+    if (known(poseoptimization::ROOT)) {
+        const cv::Point3f torso = pointOf(poseoptimization::ROOT);
+        model.getBone(poseoptimization::ROOT)->setOffset(torso.x, torso.y, torso.z);
+    }
+    model.updateTransforms();
+}
+
+/// Each joint turns with the bone that leaves it towards the limb's end.
+void takeOrientations(const poseoptimization::Skeleton& model, Skeleton& record)
+{
+    for (size_t index = 0; index < model.getBoneCount(); ++index) {
+        const poseoptimization::Bone& bone = *model.getBone(index);
+        const int64_t tip = bone.getChildCount() > 0 ? bone.getChild(0)->getId() : -1;
+        if (isJointBone(model, tip))
+            record.orientations[RECORD_JOINT[JOINT_OF_BONE[tip]]] =
+                model.getBone(tip)->getOrientation();
+    }
+    // The collars and the waist, where several bones meet, turn with the shoulders and the spine.
+    record.orientations[COLLAR_A] = model.getBone(poseoptimization::CLAVICLE_A)->getOrientation();
+    record.orientations[COLLAR_B] = model.getBone(poseoptimization::CLAVICLE_B)->getOrientation();
+    record.orientations[WAIST] = model.getBone(poseoptimization::LOWER_SPINE)->getOrientation();
+}
+
 } // namespace
 
 RegressionSkeletonizer::RegressionSkeletonizer(const RegressionParameters& parameters)
@@ -55,9 +119,13 @@ RegressionSkeletonizer::RegressionSkeletonizer(const RegressionParameters& param
 }
 
 RegressionSkeletonizer::RegressionSkeletonizer(const RegressionParameters& parameters,
-                                               const std::string&, const utils::io::JsonNode&)
+                                               const std::string& directory,
+                                               const utils::io::JsonNode& section)
     : RegressionSkeletonizer(parameters)
-{}
+{
+    _poseFrameworks = PoseOptimizationSkeletonizer::buildFrameworks(
+        directory, section.child("PoseOptimization"), POSED_USERS);
+}
 
 void RegressionSkeletonizer::reset()
 {
@@ -211,6 +279,33 @@ void RegressionSkeletonizer::flagCrossedWrists()
     std::vector<uint8_t>& flags = getSkeleton()->jointFlags;
     flags[WRIST_A] = liesAlongForearm(elbowB, _joints[ELBOW_A], _joints[WRIST_A]);
     flags[WRIST_B] = liesAlongForearm(elbowA, _joints[ELBOW_B], _joints[WRIST_B]);
+}
+
+void RegressionSkeletonizer::filterJoints()
+{
+    VotingSkeletonizer::filterJoints();
+    fitPose();
+}
+
+/// The model knows how a body bends, so its bones give orientations even where a limb's joints
+/// alone do not; its positions are not taken.
+void RegressionSkeletonizer::fitPose()
+{
+    Skeleton& record = *getSkeleton();
+    const int slot = record.userId - 1;
+    if (!_poseFrameworks.has(slot))
+        return;
+    poseoptimization::Skeleton& model = *_poseFrameworks.skeletons.at(slot);
+    if (record.fresh)
+        model.reset();
+
+    takeTrustedJoints(record, _poseClouds);
+    startFromJoints(_poseClouds, model);
+    const std::shared_ptr<poseoptimization::FrameData>& frame = _poseFrameworks.frameData.at(slot);
+    frame->jointClouds = std::make_shared<poseoptimization::JointClouds>(&_poseClouds);
+    ++frame->frameCounter;
+    _poseFrameworks.frameworks.at(slot)->run(frame);
+    takeOrientations(model, record);
 }
 
 void RegressionSkeletonizer::setJoint(const cv::Point3f& position, int count, StatisticsJoint voted)
