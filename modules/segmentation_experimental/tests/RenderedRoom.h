@@ -25,23 +25,30 @@ inline UserSegmentatorParams paramsOf(const scene::Camera& camera, bool tofHacks
     return params;
 }
 
-/// The floor that a segmentator reports, as a height and a tilt against the truth.
+/// How far a reported floor is from the true one.
 struct FloorError {
-    double heightMm = 0;     ///< Of the camera above the reported floor, less the true height.
+    double heightMm = 0;     ///< Of the reported point above the true floor.
     double angleDegrees = 0; ///< Between the reported and the true normal.
     bool found = false;
 };
 
-inline FloorError floorError(const UserSegmentator& segmentator, const scene::Camera& camera)
+/// The error of the floor `point` and `normal`, all 0 for none, in the camera's frame.
+inline FloorError floorError(const cv::Vec3f& point, const cv::Vec3f& normal,
+                             const scene::Camera& camera)
 {
-    cv::Vec3f point, normal;
-    segmentator.getFloor(point.val, normal.val);
     const double length = cv::norm(normal);
     if (length == 0)
         return {};
     const cv::Vec3d truth = cv::Vec3f(camera.floorNormal());
     const double cosine = std::clamp(cv::Vec3d(normal).dot(truth) / length, -1.0, 1.0);
-    return {-normal.dot(point) / length - camera.heightMm, std::acos(cosine) * 180 / CV_PI, true};
+    return {camera.toRoom(point).y, std::acos(cosine) * 180 / CV_PI, true};
+}
+
+inline FloorError floorError(const UserSegmentator& segmentator, const scene::Camera& camera)
+{
+    cv::Vec3f point, normal;
+    segmentator.getFloor(point.val, normal.val);
+    return floorError(point, normal, camera);
 }
 
 /// Feeds a segmentator one rendered frame after another, with fresh noise in each.
