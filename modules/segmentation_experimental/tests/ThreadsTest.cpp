@@ -137,6 +137,7 @@ TEST(Threads, TwoSegmentatorsRunSideBySideAndLeaveNothingBehind)
     std::srand(2024);
     const int expected = std::rand();
     std::srand(2024);
+    std::thread([] {}).join(); // A sanitizer may start a thread of its own with the first one.
     const size_t threadsBefore = threadCount();
 
     std::thread first(segmentFor, std::chrono::milliseconds(1200), true);
