@@ -82,6 +82,18 @@ Encounter follow(const Path& path, int frames, int settleFrames)
     return encounter;
 }
 
+/// Each person was one user throughout, each user had pixels, and the pixels were the right ones.
+void expectBothFollowed(const Encounter& encounter)
+{
+    for (const std::set<int>& ids : encounter.ids) {
+        EXPECT_EQ(ids.size(), 1u);
+        EXPECT_THAT(ids, ::testing::Not(::testing::Contains(0)));
+    }
+    EXPECT_NE(encounter.ids[0], encounter.ids[1]);
+    EXPECT_GE(encounter.rightlyLabelledPixels, 0.9 * encounter.labelledPixels);
+    EXPECT_EQ(encounter.framesWithUnlabelledUsers, 0);
+}
+
 TEST(Tracking, KeepsTheIdsOfTwoWhoCross)
 {
     const scene::Scene scene;
@@ -95,13 +107,9 @@ TEST(Tracking, KeepsTheIdsOfTwoWhoCross)
         return pair;
     };
     const Encounter encounter = follow(crossing, 90, 20);
-    EXPECT_EQ(encounter.ids[0].size(), 1u);
-    EXPECT_EQ(encounter.ids[1].size(), 1u);
-    EXPECT_THAT(encounter.ids[0], ::testing::Not(::testing::Contains(0)));
-    EXPECT_GE(encounter.rightlyLabelledPixels, 0.9 * encounter.labelledPixels);
+    expectBothFollowed(encounter);
     EXPECT_GT(encounter.coveredFrames, 5);
     EXPECT_GE(encounter.coveredFramesWithIssue, 0.8 * encounter.coveredFrames);
-    EXPECT_EQ(encounter.framesWithUnlabelledUsers, 0);
 }
 
 TEST(Tracking, KeepsTheIdsOfTwoWhoMeetSideBySide)
@@ -113,11 +121,7 @@ TEST(Tracking, KeepsTheIdsOfTwoWhoMeetSideBySide)
             {scene::walker({-1300, 2600}, 90, walked), scene::walker({1300, 2600}, -90, walked)}};
     };
     const Encounter encounter = follow(meeting, 80, 30);
-    EXPECT_EQ(encounter.ids[0].size(), 1u);
-    EXPECT_EQ(encounter.ids[1].size(), 1u);
-    EXPECT_THAT(encounter.ids[0], ::testing::Not(::testing::Contains(0)));
-    EXPECT_GE(encounter.rightlyLabelledPixels, 0.9 * encounter.labelledPixels);
-    EXPECT_EQ(encounter.framesWithUnlabelledUsers, 0);
+    expectBothFollowed(encounter);
 }
 
 } // namespace
