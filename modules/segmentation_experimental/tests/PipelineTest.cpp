@@ -13,8 +13,9 @@ struct Case {
     cv::Size size;
     double minOverlap = 0.85;
     bool tofHacks = false;
-    /// At these working sizes the legs of someone who walks in are started as a second user, which
-    /// the splitters then keep apart. Together the two still cover the person.
+    /// At these finer working sizes the near arm of someone walking across cuts the body into two
+    /// segments in the frame in which they are found. The hips and legs then move on as a second
+    /// user, which the splitters keep apart; together the two still cover the person.
     bool legsApart = false;
 };
 
