@@ -7,6 +7,7 @@
 
 #include <opencv2/imgproc.hpp>
 
+#include <array>
 #include <cstdlib>
 #include <ostream>
 

@@ -2,9 +2,11 @@
 
 #include <gmock/gmock.h>
 
+#include <algorithm>
 #include <cmath>
-
+#include <ostream>
 #include <set>
+#include <vector>
 
 namespace qel::segmentation_experimental {
 namespace {
