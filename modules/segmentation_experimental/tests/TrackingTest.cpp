@@ -1,0 +1,128 @@
+#include "RenderedRoom.h"
+
+#include "middleware/IssuesData.h"
+
+#include <gmock/gmock.h>
+
+#include <array>
+#include <functional>
+#include <set>
+#include <string>
+
+namespace qel::segmentation_experimental {
+namespace {
+
+struct Pair {
+    std::vector<scene::Person> people;
+    bool rearCovered = false; ///< The rear person, index 1, is partly hidden by the front one.
+};
+
+using Path = std::function<Pair(int frame)>;
+
+/// What became of two people in a run.
+struct Encounter {
+    std::array<std::set<int>, 2> ids; ///< The users that each person was, frame by frame.
+    int labelledPixels = 0;
+    int rightlyLabelledPixels = 0;
+    int coveredFrames = 0;
+    int coveredFramesWithIssue = 0;
+    int framesWithUnlabelledUsers = 0;
+};
+
+bool hasIssue(const halvane::IssuesData& issues, int userId, const std::string& name)
+{
+    const auto& byUser = dynamic_cast<const halvane::middleware::IssuesDataImpl&>(issues);
+    const auto user = byUser.userIssues().find(userId);
+    return user != byUser.userIssues().end() && user->second.count(name) > 0;
+}
+
+/// The user that covers most of a rendered person, or 0.
+int userOf(const Feeder& feeder, int personIndex)
+{
+    int best = 0;
+    double bestOverlap = 0.3;
+    for (const halvane::User& user : feeder.users()) {
+        if (const double overlap = feeder.overlap(user.id, personIndex); overlap > bestOverlap)
+            std::tie(best, bestOverlap) = std::tie(user.id, overlap);
+    }
+    return best;
+}
+
+Encounter follow(const Path& path, int frames, int settleFrames)
+{
+    const scene::Scene scene;
+    UserSegmentator segmentator(paramsOf(scene.camera()), {});
+    Feeder feeder(segmentator, scene);
+    EXPECT_TRUE(feeder.findFloor());
+
+    Encounter encounter;
+    for (int i = 0; i < frames; ++i) {
+        const Pair pair = path(i);
+        const scene::Frame& frame = feeder.feed(pair.people);
+        for (const auto& [id, pixels] : feeder.pixelsByUser())
+            encounter.framesWithUnlabelledUsers += pixels == 0;
+        if (i < settleFrames)
+            continue;
+
+        std::array<int, 2> ids{userOf(feeder, 0), userOf(feeder, 1)};
+        for (int person = 0; person < 2; ++person) {
+            encounter.ids[person].insert(ids[person]);
+            const cv::Mat truth = frame.labels == person + 1;
+            encounter.labelledPixels += cv::countNonZero(truth & (feeder.labels() != 0));
+            encounter.rightlyLabelledPixels +=
+                cv::countNonZero(truth & (feeder.labels() == ids[person]));
+        }
+        std::shared_ptr<halvane::IssuesData> issues;
+        segmentator.getIssues(issues);
+        if (pair.rearCovered) {
+            ++encounter.coveredFrames;
+            encounter.coveredFramesWithIssue += hasIssue(*issues, ids[1], "OcclusionIssue");
+        }
+    }
+    return encounter;
+}
+
+/// Each person was one user throughout, each user had pixels, and the pixels were the right ones.
+void expectBothFollowed(const Encounter& encounter)
+{
+    for (const std::set<int>& ids : encounter.ids) {
+        EXPECT_EQ(ids.size(), 1u);
+        EXPECT_THAT(ids, ::testing::Not(::testing::Contains(0)));
+    }
+    EXPECT_NE(encounter.ids[0], encounter.ids[1]);
+    EXPECT_GE(encounter.rightlyLabelledPixels, 0.9 * encounter.labelledPixels);
+    EXPECT_EQ(encounter.framesWithUnlabelledUsers, 0);
+}
+
+TEST(Tracking, KeepsTheIdsOfTwoWhoCross)
+{
+    const scene::Scene scene;
+    const Path crossing = [&](int i) {
+        Pair pair{{scene::walker({-1300, 2300}, 90, 30.f * i),
+                   scene::walker({1300, 2900}, -90, 30.f * i)}};
+        const int alone = scene.render(pair.people[1]).people[0].pixelCount;
+        const scene::Frame frame = scene.render(pair.people);
+        pair.rearCovered =
+            frame.people[1].pixelCount < 0.9 * alone && frame.people[1].pixelCount > 0.2 * alone;
+        return pair;
+    };
+    const Encounter encounter = follow(crossing, 90, 20);
+    expectBothFollowed(encounter);
+    EXPECT_GT(encounter.coveredFrames, 5);
+    EXPECT_GE(encounter.coveredFramesWithIssue, 0.8 * encounter.coveredFrames);
+}
+
+TEST(Tracking, KeepsTheIdsOfTwoWhoMeetSideBySide)
+{
+    constexpr float STOP_MM = 1050; // Leaves their hips 500 mm apart, shoulder to shoulder.
+    const Path meeting = [&](int i) {
+        const float walked = std::min(30.f * i, STOP_MM);
+        return Pair{
+            {scene::walker({-1300, 2600}, 90, walked), scene::walker({1300, 2600}, -90, walked)}};
+    };
+    const Encounter encounter = follow(meeting, 80, 30);
+    expectBothFollowed(encounter);
+}
+
+} // namespace
+} // namespace qel::segmentation_experimental
