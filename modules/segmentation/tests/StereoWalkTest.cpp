@@ -104,5 +104,39 @@ TEST(StereoWalk, FollowsOneWalkerAtAnySize)
     }
 }
 
+TEST(StereoWalk, TellsTwoWalkersApart)
+{
+    const scene::Camera camera = roomCamera();
+    const Walk walk(camera, {Crossing{}, Crossing{3400, 2600, EMPTY_FRAMES + 20}});
+    PeopleTracker tracker = walk.makeTracker(configuration());
+
+    int framesWithBoth = 0;
+    for (int frame = 0; frame < EMPTY_FRAMES + 170; ++frame) {
+        const Tracked tracked = walk.track(tracker, frame);
+        for (const halvane::User& user : tracked.users)
+            EXPECT_TRUE(user.id == 1 || user.id == 2) << user.id << " in frame " << frame;
+        if (frame < EMPTY_FRAMES + 20)
+            continue;
+
+        const scene::PersonView& near = tracked.truth.people.at(0);
+        const scene::PersonView& far = tracked.truth.people.at(1);
+        const auto isNearerTo = [](const halvane::User& user, const scene::PersonView& one,
+                                   const scene::PersonView& other) {
+            return cv::norm(centreOf(user) - one.centreOfMass) <
+                   cv::norm(centreOf(user) - other.centreOfMass);
+        };
+        if (!isInFullView(near, camera.size) || !isInFullView(far, camera.size))
+            continue;
+        const halvane::User* first = findUser(tracked.users, 1);
+        const halvane::User* second = findUser(tracked.users, 2);
+        if (first)
+            EXPECT_TRUE(isNearerTo(*first, near, far)) << "frame " << frame;
+        if (second)
+            EXPECT_TRUE(isNearerTo(*second, far, near)) << "frame " << frame;
+        framesWithBoth += first && second;
+    }
+    EXPECT_GT(framesWithBoth, 40);
+}
+
 } // namespace
 } // namespace qel::segmentation::testing
