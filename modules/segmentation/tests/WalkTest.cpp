@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
 
 namespace qel::segmentation::testing {
 namespace {
@@ -136,6 +138,50 @@ TEST(StereoWalk, TellsTwoWalkersApart)
         framesWithBoth += first && second;
     }
     EXPECT_GT(framesWithBoth, 40);
+}
+
+// The Motion segmentation keeps a person's centre at the height at which it found them, and the
+// walker, who comes in piecemeal from the side, is no exception. Entering, they also clear the
+// background at their feet, where a second user shows up and stays for a while. So the test is
+// of the one user nearest the walker, seen from above.
+TEST(MotionWalk, FollowsAWalkerWithOrWithoutAFloorDetector)
+{
+    for (const char* floorDetector : {"\"FloorDetector\"", "\"none\""}) {
+        SCOPED_TRACE(floorDetector);
+        const scene::Camera camera = roomCamera();
+        const Walk walk(camera, {Crossing{}});
+        PeopleTracker tracker = walk.makeTracker(
+            configuration({{"Type", "\"MotionSegmentation\""}, {"FloorDetector", floorDetector}}));
+
+        std::vector<int> ids;
+        std::vector<double> overlaps;
+        for (int frame = 0; frame < EMPTY_FRAMES + 140; ++frame) {
+            const Tracked tracked = walk.track(tracker, frame);
+            if (frame < EMPTY_FRAMES)
+                EXPECT_TRUE(tracked.users.empty()) << frame;
+            if (tracked.truth.people.empty() || !isInFullView(tracked.truth.people[0], camera.size))
+                continue;
+
+            const scene::PersonView& truth = tracked.truth.people[0];
+            const halvane::User* nearest = nullptr;
+            float error = std::numeric_limits<float>::infinity();
+            for (const halvane::User& user : tracked.users) {
+                const cv::Point3f offset = centreOf(user) - truth.centreOfMass;
+                if (const float distance = std::hypot(offset.x, offset.z); distance < error) {
+                    error = distance;
+                    nearest = &user;
+                }
+            }
+            ASSERT_TRUE(nearest) << frame;
+            EXPECT_LT(error, 50) << frame;
+            ids.push_back(nearest->id);
+            overlaps.push_back(intersectionOverUnion(tracked.labels, nearest->id, truth.mask));
+        }
+        ASSERT_GT(overlaps.size(), 60u);
+        EXPECT_EQ(std::count(ids.begin(), ids.end(), ids.front()), ids.size());
+        EXPECT_GE(median(overlaps), 0.93);
+        EXPECT_GE(*std::min_element(overlaps.begin(), overlaps.end()), 0.85);
+    }
 }
 
 } // namespace
