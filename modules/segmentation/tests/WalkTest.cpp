@@ -131,10 +131,12 @@ TEST(StereoWalk, TellsTwoWalkersApart)
             continue;
         const halvane::User* first = findUser(tracked.users, 1);
         const halvane::User* second = findUser(tracked.users, 2);
-        if (first)
+        if (first) {
             EXPECT_TRUE(isNearerTo(*first, near, far)) << "frame " << frame;
-        if (second)
+        }
+        if (second) {
             EXPECT_TRUE(isNearerTo(*second, far, near)) << "frame " << frame;
+        }
         framesWithBoth += first && second;
     }
     EXPECT_GT(framesWithBoth, 40);
@@ -157,8 +159,9 @@ TEST(MotionWalk, FollowsAWalkerWithOrWithoutAFloorDetector)
         std::vector<double> overlaps;
         for (int frame = 0; frame < EMPTY_FRAMES + 140; ++frame) {
             const Tracked tracked = walk.track(tracker, frame);
-            if (frame < EMPTY_FRAMES)
+            if (frame < EMPTY_FRAMES) {
                 EXPECT_TRUE(tracked.users.empty()) << frame;
+            }
             if (tracked.truth.people.empty() || !isInFullView(tracked.truth.people[0], camera.size))
                 continue;
 
