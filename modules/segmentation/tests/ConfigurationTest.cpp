@@ -84,6 +84,27 @@ TEST(PeopleTracker, ReportsNoFloorWithoutADetector)
     EXPECT_EQ(normal, cv::Point3f(7, 7, 7));
 }
 
+TEST(PeopleTracker, StartsAfreshForFramesOfAnotherSize)
+{
+    const std::map<std::string, std::string> cases[] = {
+        {},
+        {{"ScaleFactor", "0.5"}},
+        {{"Type", "\"MotionSegmentation\""}},
+        {{"FloorDetector", "\"AdaptiveFloorDetector\""}}};
+    for (const auto& changes : cases) {
+        PeopleTracker tracker(configuration(changes), 575.816f, 1.02f, 0.81f);
+        for (const cv::Size size : {cv::Size(320, 240), cv::Size(160, 120), cv::Size(352, 288)}) {
+            SCOPED_TRACE(size);
+            const Walk walk(roomCamera(size), {});
+            for (int frame = 0; frame < 3; ++frame) {
+                const Tracked tracked = walk.track(tracker, frame);
+                EXPECT_EQ(tracked.labels.size(), size);
+                EXPECT_EQ(tracked.labels.type(), CV_16UC1);
+            }
+        }
+    }
+}
+
 TEST(PeopleTracker, DropsTheUsersOutsideItsBox)
 {
     // The box holds the near half of the room, and the walker crosses the far half.

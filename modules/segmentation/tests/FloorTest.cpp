@@ -87,33 +87,38 @@ TEST(FloorDetector, NeverTakesAPlaneLessThanHalfAMetreBelowTheCamera)
     EXPECT_EQ(detector.getPlane().offset, -10000);
 }
 
+// The smaller size leaves a band of columns that is narrower than 8.
 TEST(FloorDetectors, RemoveTheFloorAndKeepThePerson)
 {
-    const scene::Camera camera = roomCamera();
-    const scene::Scene room(camera);
-    const PointCloud cloud(640, 480, static_cast<float>(FOCAL_LENGTH));
-    std::unique_ptr<IFloorDetector> detectors[] = {
-        std::make_unique<FloorDetector>(SegmentationSettings{}),
-        std::make_unique<AdaptiveFloorDetector>()};
+    for (const cv::Size size : {cv::Size(640, 480), cv::Size(324, 243)}) {
+        const scene::Camera camera = roomCamera(size);
+        const scene::Scene room(camera);
+        const PointCloud cloud(size.width, size.height, static_cast<float>(FOCAL_LENGTH));
+        std::unique_ptr<IFloorDetector> detectors[] = {
+            std::make_unique<FloorDetector>(SegmentationSettings{}),
+            std::make_unique<AdaptiveFloorDetector>()};
 
-    for (const auto& detector : detectors) {
-        SCOPED_TRACE(&detector == &detectors[0] ? "plane" : "adaptive");
-        detector->setPointCloud(&cloud);
-        for (int frame = 1; frame <= 12; ++frame)
-            detector->detect(signedDepth(scene::withNoise(room.render().depth, frame)));
+        for (const auto& detector : detectors) {
+            SCOPED_TRACE(::testing::Message()
+                         << size << (&detector == &detectors[0] ? " plane" : " adaptive"));
+            detector->setPointCloud(&cloud);
+            for (int frame = 1; frame <= 12; ++frame)
+                detector->detect(signedDepth(scene::withNoise(room.render().depth, frame)));
 
-        const scene::Frame frame = room.render(scene::walker({-300, 2600}, 90, 500));
-        cv::Mat_<short> cut;
-        detector->cutFloor(signedDepth(scene::withNoise(frame.depth, 99)), cut,
-                           IFloorDetector::USUAL_MARGIN);
-        const cv::Mat floor = lowMask(camera, frame, 5) & ~frame.people[0].mask;
-        // The shoes lie within the floor's thickness of 100 mm, and go with it.
-        const cv::Mat body = frame.people[0].mask & ~lowMask(camera, frame, 130);
-        const cv::Mat kept = cut != 0;
-        EXPECT_GT(cv::countNonZero(floor), 20000);
-        EXPECT_LT(cv::countNonZero(floor & kept), 0.01 * cv::countNonZero(floor));
-        EXPECT_GT(cv::countNonZero(body & kept), 0.99 * cv::countNonZero(body));
-        EXPECT_GT(cv::countNonZero(frame.people[0].mask & kept), 0.9 * frame.people[0].pixelCount);
+            const scene::Frame frame = room.render(scene::walker({-300, 2600}, 90, 500));
+            cv::Mat_<short> cut;
+            detector->cutFloor(signedDepth(scene::withNoise(frame.depth, 99)), cut,
+                               IFloorDetector::USUAL_MARGIN);
+            const cv::Mat& person = frame.people[0].mask;
+            const cv::Mat floor = lowMask(camera, frame, 5) & ~person;
+            // The shoes lie within the floor's thickness of 100 mm, and go with it.
+            const cv::Mat body = person & ~lowMask(camera, frame, 130);
+            const cv::Mat kept = cut != 0;
+            EXPECT_GT(cv::countNonZero(floor), size.area() / 15);
+            EXPECT_LT(cv::countNonZero(floor & kept), 0.01 * cv::countNonZero(floor));
+            EXPECT_GT(cv::countNonZero(body & kept), 0.99 * cv::countNonZero(body));
+            EXPECT_GT(cv::countNonZero(person & kept), 0.9 * frame.people[0].pixelCount);
+        }
     }
 }
 
