@@ -86,11 +86,16 @@ TEST(PeopleTracker, ReportsNoFloorWithoutADetector)
 
 TEST(PeopleTracker, StartsAfreshForFramesOfAnotherSize)
 {
+    // Without a floor detector, which would hold the segmentations back for 15 frames, each size
+    // gets segmented.
+    const std::string none = "\"none\"";
     const std::map<std::string, std::string> cases[] = {
-        {},
-        {{"ScaleFactor", "0.5"}},
-        {{"Type", "\"MotionSegmentation\""}},
-        {{"FloorDetector", "\"AdaptiveFloorDetector\""}}};
+        {{"FloorDetector", none}},
+        {{"FloorDetector", none}, {"ScaleFactor", "0.5"}},
+        {{"FloorDetector", none}, {"Type", "\"MotionSegmentation\""}},
+        {{"FloorDetector", none}, {"median", "5"}, {"Pixelization", "1"}},
+        {{"FloorDetector", "\"AdaptiveFloorDetector\""}, {"ScaleFactor", "0.7"}},
+    };
     for (const auto& changes : cases) {
         PeopleTracker tracker(configuration(changes), 575.816f, 1.02f, 0.81f);
         for (const cv::Size size : {cv::Size(320, 240), cv::Size(160, 120), cv::Size(352, 288)}) {
