@@ -18,7 +18,8 @@ RANSAC_PlaneApproximator::RANSAC_PlaneApproximator(int threshold, int iterations
 float RANSAC_PlaneApproximator::approximate(const Points& points, Plane& plane)
 {
     const auto fit = math::sampleBestPlane(points, _iterations, _threshold, _random);
-    _referenceIndex = fit ? fit->referenceIndex : 0;
+    // Without a plane there is nothing for a refinement to start from.
+    _referenceIndex = fit ? fit->referenceIndex : NO_REFERENCE;
     if (!fit)
         return static_cast<float>(4.0 * _threshold * _threshold * points.size());
     plane = fit->plane;

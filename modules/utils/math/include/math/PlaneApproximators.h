@@ -23,8 +23,10 @@ public:
 
     /// The distance at which a point's residual is cut off.
     int threshold() const { return _threshold; }
-    /// The point through which the last sampled plane passes.
+    /// The point through which the last sampled plane passes; `NO_REFERENCE` if none was found.
     int referenceIndex() const { return _referenceIndex; }
+
+    static constexpr int NO_REFERENCE = -1;
 
 protected:
     explicit IPlaneApproximator(int threshold) : _threshold(threshold) {}
@@ -48,7 +50,8 @@ private:
 };
 
 /// Tilts another approximator's plane about its reference point, in equal steps along one
-/// direction, for as long as that pays. The normal is not brought back to unit length.
+/// direction, for as long as that pays. The normal is not brought back to unit length. Where the
+/// other finds no plane, neither does this one.
 class GradientPlaneApproximator final : public IPlaneApproximator {
 public:
     /// Goes on while a step of size `step` lowers the cost by more than `minimumGain`.

@@ -1,0 +1,151 @@
+#include "Room.h"
+#include "floor/AdaptiveFloorDetector.h"
+#include "floor/FloorDetector.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+
+namespace qel::segmentation::testing {
+namespace {
+
+using utils::math::PointCloud;
+
+/// The detector's floor against the camera's: the angle in degrees between the normals, and the
+/// difference in height in millimetres.
+struct FloorError {
+    double degrees;
+    double heightMm;
+};
+
+FloorError errorOf(const utils::math::Plane& plane, const scene::Camera& camera)
+{
+    const cv::Point3f down = -camera.floorNormal();
+    const double cosine = plane.normal.dot(down) / cv::norm(plane.normal);
+    return {std::acos(std::min(cosine, 1.0)) * 180 / CV_PI, plane.offset + camera.heightMm};
+}
+
+cv::Mat_<short> signedDepth(const cv::Mat& depth)
+{
+    cv::Mat_<short> converted;
+    depth.convertTo(converted, CV_16S);
+    return converted;
+}
+
+/// The pixels that see something less than `heightMm` above the floor, by the noise-free depth.
+cv::Mat lowMask(const scene::Camera& camera, const scene::Frame& frame, float heightMm)
+{
+    const PointCloud cloud(camera.size.width, camera.size.height,
+                           static_cast<float>(camera.focalLength() * 640 / camera.size.width),
+                           camera.size.height * 640.0 / camera.size.width);
+    cv::Mat mask(camera.size, CV_8U, cv::Scalar(0));
+    for (int row = 0; row < mask.rows; ++row) {
+        for (int column = 0; column < mask.cols; ++column) {
+            const float z = frame.depth.at<uint16_t>(row, column);
+            const cv::Point3f inRoom = camera.toRoom(cloud.pointAt(column, row, z));
+            mask.at<uint8_t>(row, column) = z > 0 && inRoom.y < heightMm ? 255 : 0;
+        }
+    }
+    return mask;
+}
+
+TEST(FloorDetector, AdoptsTheFloorOnceInTheTenthFrame)
+{
+    const scene::Camera camera = roomCamera();
+    const scene::Scene room(camera);
+    const PointCloud cloud(640, 480, static_cast<float>(FOCAL_LENGTH));
+    FloorDetector detector{SegmentationSettings{}};
+    detector.setPointCloud(&cloud);
+    EXPECT_EQ(detector.floorChanged(), 15);
+
+    for (int frame = 1; frame <= 40; ++frame) {
+        SCOPED_TRACE(frame);
+        detector.detect(signedDepth(scene::withNoise(room.render().depth, frame)));
+        const FloorError error = errorOf(detector.getPlane(), camera);
+        if (frame < 10) {
+            EXPECT_EQ(detector.getPlane().offset, -10000);
+            EXPECT_EQ(detector.floorChanged(), 15 - frame);
+        } else {
+            EXPECT_LT(error.degrees, 1);
+            EXPECT_LT(std::abs(error.heightMm), 30);
+            EXPECT_EQ(detector.floorChanged(), std::max(15 - (frame - 10), 0));
+        }
+    }
+}
+
+TEST(FloorDetector, NeverTakesAPlaneLessThanHalfAMetreBelowTheCamera)
+{
+    scene::Camera camera = roomCamera();
+    camera.heightMm = 400;
+    const scene::Scene room(camera);
+    const PointCloud cloud(640, 480, static_cast<float>(FOCAL_LENGTH));
+    FloorDetector detector{SegmentationSettings{}};
+    detector.setPointCloud(&cloud);
+    for (int frame = 1; frame <= 20; ++frame)
+        detector.detect(signedDepth(scene::withNoise(room.render().depth, frame)));
+    EXPECT_EQ(detector.getPlane().offset, -10000);
+}
+
+// The smaller size leaves a band of columns that is narrower than 8.
+TEST(FloorDetectors, RemoveTheFloorAndKeepThePerson)
+{
+    for (const cv::Size size : {cv::Size(640, 480), cv::Size(324, 243)}) {
+        const scene::Camera camera = roomCamera(size);
+        const scene::Scene room(camera);
+        const PointCloud cloud(size.width, size.height, static_cast<float>(FOCAL_LENGTH));
+        std::unique_ptr<IFloorDetector> detectors[] = {
+            std::make_unique<FloorDetector>(SegmentationSettings{}),
+            std::make_unique<AdaptiveFloorDetector>()};
+
+        for (const auto& detector : detectors) {
+            SCOPED_TRACE(::testing::Message()
+                         << size << (&detector == &detectors[0] ? " plane" : " adaptive"));
+            detector->setPointCloud(&cloud);
+            for (int frame = 1; frame <= 12; ++frame)
+                detector->detect(signedDepth(scene::withNoise(room.render().depth, frame)));
+
+            const scene::Frame frame = room.render(scene::walker({-300, 2600}, 90, 500));
+            cv::Mat_<short> cut;
+            detector->cutFloor(signedDepth(scene::withNoise(frame.depth, 99)), cut,
+                               IFloorDetector::USUAL_MARGIN);
+            const cv::Mat& person = frame.people[0].mask;
+            const cv::Mat floor = lowMask(camera, frame, 5) & ~person;
+            // The shoes lie within the floor's thickness of 100 mm, and go with it.
+            const cv::Mat body = person & ~lowMask(camera, frame, 130);
+            const cv::Mat kept = cut != 0;
+            EXPECT_GT(cv::countNonZero(floor), size.area() / 15);
+            EXPECT_LT(cv::countNonZero(floor & kept), 0.01 * cv::countNonZero(floor));
+            EXPECT_GT(cv::countNonZero(body & kept), 0.99 * cv::countNonZero(body));
+            EXPECT_GT(cv::countNonZero(person & kept), 0.9 * frame.people[0].pixelCount);
+        }
+    }
+}
+
+TEST(PeopleTracker, GivesAFiniteFloorOrNone)
+{
+    for (const double pitch : {0.15, 0.0}) {
+        SCOPED_TRACE(pitch);
+        const scene::Camera camera = roomCamera({320, 240}, pitch);
+        const Walk walk(camera, {});
+        PeopleTracker tracker = walk.makeTracker(configuration());
+        for (int frame = 0; frame < 12; ++frame) {
+            walk.track(tracker, frame);
+            const cv::Point3f unset(7, 7, 7);
+            cv::Point3f point = unset, normal = unset;
+            tracker.getFloor(point, normal);
+            if (frame < 9) {
+                EXPECT_EQ(point, unset);
+                EXPECT_EQ(normal, unset);
+                continue;
+            }
+            ASSERT_TRUE(std::isfinite(point.dot(point))) << point;
+            const FloorError error = errorOf(utils::math::Plane::through(point, normal), camera);
+            EXPECT_LT(error.degrees, 1);
+            EXPECT_LT(std::abs(error.heightMm), 30);
+        }
+    }
+}
+
+} // namespace
+} // namespace qel::segmentation::testing
