@@ -1,5 +1,6 @@
 #include "support/Runtime.h"
 
+#include "recording/Choreography.h"
 #include "testing/Files.h"
 
 #include <gmock/gmock.h>
@@ -13,9 +14,7 @@ namespace qel::runtime {
 namespace {
 
 using scene::Camera;
-using scene::Person;
 using scene::Scene;
-using scene::Side;
 using skeletonization::skeletonizer::Joint;
 
 /// What the application's handlers saw. Some handlers run on the user generator's worker.
@@ -80,124 +79,6 @@ void XN_CALLBACK_TYPE onHandDestroy(xn::HandsGenerator&, XnUserID hand, XnFloat,
     seen.destroyedHands.insert(hand);
 }
 
-/// Two people in turn: one walks in and gestures, the other stands aside meanwhile, both leave.
-class Choreography {
-public:
-    /// The gesturer's hand of side A, on a path through points of the room.
-    static constexpr Side HAND = scene::SIDE_A;
-    static constexpr int MOVE_FRAMES = 5;
-    static constexpr int HOLD_FRAMES = 3;
-
-    Choreography()
-    {
-        walkIn();
-        for (const cv::Point3f& direction : {cv::Point3f(-1, 0, 0), cv::Point3f(1, 0, 0),
-                                             cv::Point3f(0, 1, 0), cv::Point3f(0, -1, 0)})
-            swipe(direction);
-        push();
-        walkOut();
-    }
-
-    struct Moment {
-        std::vector<Person> people;
-        bool atRest = false; ///< The gesturer stands still, arms down, facing the camera.
-    };
-    const std::vector<Moment>& moments() const { return _moments; }
-
-private:
-    static constexpr float GESTURER_Z = 2500;
-    static constexpr float GESTURER_X = -500;
-    static constexpr float ONLOOKER_Z = 3300;
-
-    Person gesturer() const
-    {
-        Person person;
-        person.position = {GESTURER_X, GESTURER_Z};
-        person.pose = scene::standingPose(15);
-        return person;
-    }
-
-    Person onlooker(float walkedMm) const
-    {
-        return scene::walker({2300, ONLOOKER_Z}, -90, walkedMm);
-    }
-
-    void add(const Person& first, bool atRest = false)
-    {
-        _moments.push_back({{first, onlooker(_onlookerWalked)}, atRest});
-        if (_onlookerWalked < ONLOOKER_STOP)
-            _onlookerWalked = std::min(ONLOOKER_STOP, _onlookerWalked + STEP_MM);
-    }
-
-    void walkIn()
-    {
-        const Person end = gesturer();
-        const float distance = 1700;
-        const cv::Point2f start = end.position - cv::Point2f(distance, 0);
-        for (float walked = 0; walked < distance; walked += STEP_MM)
-            add(scene::walker(start, 90, walked));
-        const Person arrived = scene::walker(start, 90, distance);
-        for (int i = 1; i <= 10; ++i)
-            add(scene::interpolate(arrived, end, i / 10.0f));
-        for (int i = 0; i < 10; ++i)
-            add(end, true);
-    }
-
-    /// Moves the hand through `points`, from and back to rest.
-    void moveHand(const std::vector<cv::Point3f>& points)
-    {
-        const Person rest = gesturer();
-        const cv::Point3f hanging = scene::figureOf(rest).joints[onSide(HAND, Joint::HAND_A)];
-        std::vector<cv::Point3f> path = {hanging};
-        path.insert(path.end(), points.begin(), points.end());
-        path.push_back(hanging);
-        for (size_t leg = 1; leg < path.size(); ++leg) {
-            for (int i = 1; i <= MOVE_FRAMES + HOLD_FRAMES; ++i) {
-                const float t = std::min(1.0f, static_cast<float>(i) / MOVE_FRAMES);
-                Person person = rest;
-                person.reach(HAND, path[leg - 1] + t * (path[leg] - path[leg - 1]));
-                add(person);
-            }
-        }
-        for (int i = 0; i < 4; ++i)
-            add(rest, true);
-    }
-
-    cv::Point3f shoulder() const
-    {
-        return scene::figureOf(gesturer()).joints[onSide(HAND, Joint::SHOULDER_A)];
-    }
-
-    void swipe(const cv::Point3f& direction)
-    {
-        constexpr float SWIPE_MM = 380;
-        const cv::Point3f raised = shoulder() + cv::Point3f(0, -150, -150) - direction * 150;
-        const cv::Point3f out = raised + cv::Point3f(0, 0, -300);
-        moveHand({raised, out, out + direction * SWIPE_MM, raised + direction * SWIPE_MM});
-    }
-
-    void push()
-    {
-        const cv::Point3f raised = shoulder() + cv::Point3f(0, -150, -150);
-        moveHand({raised, raised + cv::Point3f(0, 0, -480), raised});
-    }
-
-    void walkOut()
-    {
-        const Person start = gesturer();
-        for (float walked = 0; walked < 2200; walked += STEP_MM) {
-            Person leaving = scene::walker(start.position, -90, walked);
-            _moments.push_back(
-                {{leaving, scene::walker({2300 - ONLOOKER_STOP, ONLOOKER_Z}, 90, walked)}});
-        }
-    }
-
-    static constexpr float STEP_MM = 40;
-    static constexpr float ONLOOKER_STOP = 1400;
-    float _onlookerWalked = 0;
-    std::vector<Moment> _moments;
-};
-
 /// The OpenNI joints whose truth the renderer knows; OpenNI's left is the side at the smaller x.
 constexpr std::pair<XnSkeletonJoint, Joint> CHECKED_JOINTS[] = {
     {XN_SKEL_HEAD, Joint::HEAD},
@@ -254,9 +135,9 @@ TEST(UserTracking, TwoPeopleEnterGestureAndLeave)
     std::map<Joint, std::vector<double>> jointErrors;
     std::vector<double> centreErrors;
     XnUserID gesturerId = 0;
-    const Choreography choreography;
+    const recording::Choreography choreography(true);
     for (size_t i = 0; i < choreography.moments().size(); ++i) {
-        const Choreography::Moment& moment = choreography.moments()[i];
+        const recording::Choreography::Moment& moment = choreography.moments()[i];
         const scene::Frame truth = scene.render(moment.people);
         sensor.play(scene::withNoise(truth.depth, i), users);
 

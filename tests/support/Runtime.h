@@ -1,9 +1,9 @@
 #pragma once
 
+#include "recording/Registration.h"
 #include "scene/Scene.h"
 
 #include <XnCppWrapper.h>
-#include <XnPropNames.h>
 
 #include <opencv2/core.hpp>
 
@@ -12,20 +12,12 @@
 
 namespace qel::runtime {
 
-/// A private list of OpenNI's modules: the stock mock, recorder and codec modules, and the variant
-/// of ours for tests, registered with `configurationDir`. Contexts that are initialised while it
-/// exists read this list in place of the system's.
-class Registration {
+/// A private registration of the variant of our module for tests, with `configurationDir`.
+class Registration : public recording::Registration {
 public:
-    explicit Registration(const std::string& configurationDir);
-    ~Registration();
-    Registration(const Registration&) = delete;
-    Registration& operator=(const Registration&) = delete;
-
-private:
-    std::string _root;
-    std::string _previous;
-    bool _hadPrevious;
+    explicit Registration(const std::string& configurationDir)
+        : recording::Registration({{HALVANE_TESTING_MODULE, configurationDir}})
+    {}
 };
 
 /// Sets the clock by which our user generators notice that a user has gone. Milliseconds.
