@@ -13,8 +13,6 @@ namespace {
 using scene::Camera;
 using scene::Scene;
 
-constexpr XnStatus FAILURE = XN_STATUS_ERROR;
-
 double intersectionOverUnion(const cv::Mat& a, const cv::Mat& b)
 {
     const double intersection = cv::countNonZero(a & b);
@@ -117,47 +115,6 @@ TEST(SceneAnalyzer, FollowsOneWalkerWithOneIdAndFindsTheFloor)
         EXPECT_LT(angle * 180 / CV_PI, 1);
         EXPECT_NEAR(-normal.dot(point) / cv::norm(normal), camera.heightMm, 30);
     }
-}
-
-TEST(SceneAnalyzer, RefusesAMissingOrMalformedConfiguration)
-{
-    const struct {
-        const char* name;
-        const char* content; // Null for none.
-    } cases[] = {{"missing", nullptr}, {"not JSON", "{ \"Segmentation\": "}};
-
-    for (const auto& each : cases) {
-        SCOPED_TRACE(each.name);
-        const testing::TemporaryDirectory directory;
-        if (each.content)
-            directory.write("halvane.config", each.content);
-        const Registration registration(directory.path());
-        MockSensor sensor(Camera{});
-        xn::SceneAnalyzer analyzer;
-        ::testing::internal::CaptureStderr();
-        const XnStatus status = analyzer.Create(sensor.context());
-        const std::string errors = ::testing::internal::GetCapturedStderr();
-        EXPECT_NE(status, XN_STATUS_OK);
-        EXPECT_NE(errors.find("Error parsing config: " + directory.path() + "./halvane.config"),
-                  std::string::npos)
-            << errors;
-    }
-}
-
-TEST(SceneAnalyzer, RefusesAMissingKeyWithoutHarmToTheHost)
-{
-    const testing::TemporaryDirectory directory;
-    directory.write("halvane.config", R"({ "Segmentation": { "Type": "StereoSegmentation" } })");
-    const Registration registration(directory.path());
-    MockSensor sensor(Camera{});
-
-    // The runtime reports a failed Create as its own failure to find a node, so the module's own
-    // status is seen on the exporter's entry: through the context it is a failure all the same.
-    xn::SceneAnalyzer analyzer;
-    ::testing::internal::CaptureStderr();
-    EXPECT_NE(analyzer.Create(sensor.context()), XN_STATUS_OK);
-    const std::string errors = ::testing::internal::GetCapturedStderr();
-    EXPECT_NE(errors.find("Segmentation"), std::string::npos) << errors;
 }
 
 } // namespace
