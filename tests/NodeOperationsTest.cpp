@@ -4,6 +4,8 @@
 
 #include <gmock/gmock.h>
 
+#include <dlfcn.h>
+
 #include <array>
 #include <cstring>
 
@@ -46,6 +48,32 @@ protected:
     xn::GestureGenerator _gestures;
     xn::HandsGenerator _hands;
 };
+
+TEST_F(NodeOperations, EveryNodeDescribesItselfAlike)
+{
+    xn::SceneAnalyzer analyzer;
+    ASSERT_EQ(analyzer.Create(_sensor.context()), XN_STATUS_OK);
+    for (xn::ProductionNode* node :
+         std::initializer_list<xn::ProductionNode*>{&analyzer, &_users, &_gestures, &_hands}) {
+        const XnProductionNodeDescription& description = node->GetInfo().GetDescription();
+        EXPECT_STREQ(description.strVendor, "Kelvra");
+        EXPECT_STREQ(description.strName, "Halvane");
+        EXPECT_EQ(description.Version.nMajor, 0);
+        EXPECT_EQ(description.Version.nMinor, 23);
+        EXPECT_EQ(description.Version.nMaintenance, 1);
+        EXPECT_EQ(description.Version.nBuild, 0u);
+    }
+
+    using GetVersion = void (*)(XnVersion*);
+    void* module = dlopen(HALVANE_TESTING_MODULE, RTLD_NOW | RTLD_NOLOAD);
+    ASSERT_NE(module, nullptr);
+    XnVersion version{};
+    reinterpret_cast<GetVersion>(dlsym(module, "xnModuleGetOpenNIVersion"))(&version);
+    dlclose(module);
+    EXPECT_EQ(std::vector<int>({version.nMajor, version.nMinor, version.nMaintenance,
+                                static_cast<int>(version.nBuild)}),
+              std::vector<int>({1, 5, 7, 10}));
+}
 
 TEST_F(NodeOperations, TheUserGeneratorOffersSkeletonsAndMirrorOnly)
 {
