@@ -91,14 +91,6 @@ constexpr std::pair<XnSkeletonJoint, Joint> CHECKED_JOINTS[] = {
     {XN_SKEL_RIGHT_HIP, Joint::HIP_A},
 };
 
-double median(std::vector<double> values)
-{
-    if (values.empty())
-        return std::numeric_limits<double>::infinity();
-    std::nth_element(values.begin(), values.begin() + values.size() / 2, values.end());
-    return values[values.size() / 2];
-}
-
 cv::Point3f toPoint(const XnPoint3D& point)
 {
     return {point.X, point.Y, point.Z};
@@ -158,7 +150,8 @@ TEST(UserTracking, TwoPeopleEnterGestureAndLeave)
                 if (error < nearest)
                     std::tie(nearest, nearestId) = std::tie(error, ids[k]);
             }
-            centreErrors.push_back(nearest);
+            if (moment.atRest)
+                centreErrors.push_back(nearest);
             if (&person == &truth.people.front())
                 gesturerId = nearestId;
         }
@@ -184,9 +177,11 @@ TEST(UserTracking, TwoPeopleEnterGestureAndLeave)
     const std::lock_guard lock(seen.mutex);
     EXPECT_EQ(seen.newUsers.size(), 2u);
     EXPECT_THAT(seen.lostUsers, ::testing::UnorderedElementsAreArray(seen.newUsers));
-    EXPECT_LT(median(centreErrors), 100);
+    // While the gesturer stands at ease, and the onlooker stands aside.
+    ASSERT_FALSE(centreErrors.empty());
+    EXPECT_LT(*std::max_element(centreErrors.begin(), centreErrors.end()), 100);
     for (const auto& [joint, errors] : jointErrors)
-        EXPECT_LT(median(errors), 100) << "joint " << joint;
+        EXPECT_LT(*std::max_element(errors.begin(), errors.end()), 100) << "joint " << joint;
     EXPECT_EQ(jointErrors.size(), std::size(CHECKED_JOINTS));
     EXPECT_THAT(seen.gestures,
                 ::testing::ElementsAre(::testing::Pair("down", 1), ::testing::Pair("left", 1),
