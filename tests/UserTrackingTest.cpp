@@ -174,6 +174,12 @@ TEST(UserTracking, TwoPeopleEnterGestureAndLeave)
     advanceUserClock(10000);
     sensor.play(empty.depth, users);
 
+    // Before taking the lock that the handlers take: the worker raises them under locks of its own.
+    sensor.context().StopGeneratingAll();
+    users.UnregisterUserCallbacks(userCallbacks);
+    gestures.UnregisterGestureCallbacks(gestureCallbacks);
+    hands.UnregisterHandCallbacks(handCallbacks);
+
     const std::lock_guard lock(seen.mutex);
     EXPECT_EQ(seen.newUsers.size(), 2u);
     EXPECT_THAT(seen.lostUsers, ::testing::UnorderedElementsAreArray(seen.newUsers));
@@ -192,10 +198,6 @@ TEST(UserTracking, TwoPeopleEnterGestureAndLeave)
                               gesturerHands.begin(), gesturerHands.end()));
     EXPECT_EQ(seen.createdHands, seen.destroyedHands);
     EXPECT_EQ(seen.createdHands.size(), 4u);
-
-    users.UnregisterUserCallbacks(userCallbacks);
-    gestures.UnregisterGestureCallbacks(gestureCallbacks);
-    hands.UnregisterHandCallbacks(handCallbacks);
 }
 
 } // namespace
