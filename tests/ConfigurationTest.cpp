@@ -61,8 +61,9 @@ TEST(Configuration, AFaultIsNamedAndTheNodeRefused)
         const auto [status, errors] = create<xn::UserGenerator>(directory.path());
         EXPECT_EQ(status, XN_STATUS_ERROR);
         EXPECT_NE(errors.find(message), std::string::npos) << errors;
-        if (each.content && each.content->find("ActiveUser\"") != std::string::npos)
+        if (each.content && each.content->find("ActiveUser\"") != std::string::npos) {
             EXPECT_EQ(create<xn::SceneAnalyzer>(directory.path()).first, XN_STATUS_OK);
+        }
     }
 }
 

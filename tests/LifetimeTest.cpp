@@ -162,8 +162,9 @@ TEST(Lifetime, HandlersAndTheApplicationStartStopAndQueryWhileTheWorkerRuns)
     xn::SkeletonCapability skeleton = tracker.users.GetSkeletonCap();
     for (int i = 0; i < 40; ++i) {
         const cv::Mat depth = scene.render(scene::walker({-1000, 2800}, 90, 30.0f * i)).depth;
-        if (!tracker.users.IsGenerating())
+        if (!tracker.users.IsGenerating()) {
             ASSERT_EQ(tracker.users.StartGenerating(), XN_STATUS_OK);
+        }
         tracker.sensor.play(depth, tracker.users);
 
         // From the application's thread, while the worker may be busy with the next frame.

@@ -157,8 +157,9 @@ TEST(PipelineTypes, EachSegmentationRunsInTheRuntime)
         ASSERT_EQ(outcome.users, 1u);
         EXPECT_GT(outcome.labelledPixels, walk.frames.back().people.front().pixelCount * 0.9);
         EXPECT_LT(outcome.torsoErrorMm, NEAR_MM);
-        if (each.followsTheCentre)
+        if (each.followsTheCentre) {
             EXPECT_LT(outcome.centreErrorMm, NEAR_MM);
+        }
     }
 }
 
