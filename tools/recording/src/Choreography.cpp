@@ -30,6 +30,9 @@ constexpr float RAISED_BELOW_SHOULDER_MM = 150;
 constexpr float RAISED_FORWARD_MM = 150;
 constexpr float OUT_FORWARD_MM = 300;
 constexpr float SWIPE_MM = 380;
+// A push must go on for 150 mm after the start, and the arm reaches little further than 550 mm in
+// front of the head: it is raised to just short of the start, so that it crosses at once.
+constexpr float PUSH_RAISED_FORWARD_MM = 280;
 constexpr float PUSH_MM = 480;
 
 } // namespace
@@ -121,7 +124,7 @@ void Choreography::swipe(const cv::Point3f& direction)
 void Choreography::push()
 {
     const cv::Point3f raised =
-        shoulder() + cv::Point3f(0, -RAISED_BELOW_SHOULDER_MM, -RAISED_FORWARD_MM);
+        shoulder() + cv::Point3f(0, -RAISED_BELOW_SHOULDER_MM, -PUSH_RAISED_FORWARD_MM);
     moveHand({raised, raised + cv::Point3f(0, 0, -PUSH_MM), raised});
 }
 
