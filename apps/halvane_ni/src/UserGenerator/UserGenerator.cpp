@@ -24,9 +24,6 @@ constexpr double LOST_AFTER_MS = 10000;
 constexpr std::chrono::milliseconds POLL_INTERVAL{2};
 constexpr XnUInt32 NOMINAL_FPS = 30;
 
-/// The node whose worker this thread is, if any.
-thread_local const UserGenerator* workerOf = nullptr;
-
 const SceneAnalyzer* asOwnNode(const xn::SceneAnalyzer& scene)
 {
     // Another vendor's handle need not even be a C++ object.
@@ -121,13 +118,15 @@ bool UserGenerator::halt()
         std::thread worker = std::move(_worker);
         lock.unlock();
         worker.join();
+        // Its id may be given to a thread of the application's.
+        _workerId = std::thread::id();
     }
     return wasGenerating;
 }
 
 bool UserGenerator::isOnWorker() const
 {
-    return workerOf == this;
+    return _workerId == std::this_thread::get_id();
 }
 
 XnStatus UserGenerator::UpdateData()
@@ -182,7 +181,7 @@ UserGenerator::Frame UserGenerator::newestFrame() const
 
 void UserGenerator::workerLoop()
 {
-    workerOf = this;
+    _workerId = std::this_thread::get_id();
     XnUInt32 lastFrameId = 0;
     while (IsGenerating()) {
         _frameInWork = newestFrame();

@@ -10,6 +10,7 @@
 #include "config/Config.h"
 #include "io/Json.h"
 
+#include <atomic>
 #include <deque>
 #include <memory>
 #include <mutex>
@@ -123,6 +124,9 @@ private:
 
     std::mutex _startStopMutex; ///< Never held while waiting for the worker.
     std::thread _worker;
+    /// The thread that runs `workerLoop`, or the last that did. Not thread-local storage, which
+    /// a module that is loaded at run time would allocate anew in every thread.
+    std::atomic<std::thread::id> _workerId;
 };
 
 } // namespace qel::module

@@ -1,8 +1,26 @@
 #include "UserGenerator/UserRepository.h"
 
+#include <atomic>
 #include <utility>
 
 namespace qel::module {
+namespace {
+
+// Trivially destructible: a worker may still read it while the process's statics are destroyed.
+std::atomic<ClockFunction> defaultClock{nullptr};
+
+} // namespace
+
+void setDefaultClock(ClockFunction clock)
+{
+    defaultClock = clock;
+}
+
+double defaultClockMs()
+{
+    const ClockFunction clock = defaultClock;
+    return clock ? clock() : UserRepository::tickCounterMs();
+}
 
 Presence presenceIn(const cv::Mat& labels)
 {

@@ -17,6 +17,14 @@ using Presence = std::bitset<MAX_USER_ID + 1>;
 /// The ids that occur in a CV_16U label map, 0 included.
 Presence presenceIn(const cv::Mat& labels);
 
+/// Milliseconds since any fixed moment.
+using ClockFunction = double (*)();
+
+/// The clock of the repositories that are given none: the tick counter, unless `clock` replaces it
+/// for the whole process. Null brings the tick counter back. For any thread.
+void setDefaultClock(ClockFunction clock);
+double defaultClockMs();
+
 /// Decides which users are new and which are lost. A user is lost only after a long absence, so
 /// that a drop-out of the segmentation raises no events. For one thread.
 class UserRepository {
@@ -26,7 +34,7 @@ public:
 
     static double tickCounterMs();
 
-    explicit UserRepository(double timeoutMs, Clock clock = tickCounterMs);
+    explicit UserRepository(double timeoutMs, Clock clock = defaultClockMs);
 
     void update(const Presence& presence);
     void update(const cv::Mat& labels) { update(presenceIn(labels)); }

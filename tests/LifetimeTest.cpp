@@ -1,0 +1,193 @@
+#include "support/Runtime.h"
+
+#include "testing/Files.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <memory>
+
+namespace qel::runtime {
+namespace {
+
+using scene::Camera;
+using scene::Scene;
+
+/// A context with all four of our nodes, started.
+struct Tracker {
+    explicit Tracker(const Camera& camera) : sensor(camera)
+    {
+        check(users.Create(sensor.context()));
+        check(gestures.Create(sensor.context()));
+        check(hands.Create(sensor.context()));
+        check(sensor.context().StartGeneratingAll());
+    }
+
+    static void check(XnStatus status)
+    {
+        if (status != XN_STATUS_OK)
+            throw std::runtime_error(statusText(status));
+    }
+
+    MockSensor sensor;
+    xn::UserGenerator users;
+    xn::GestureGenerator gestures;
+    xn::HandsGenerator hands;
+};
+
+std::vector<XnUserID> usersOf(xn::UserGenerator& users)
+{
+    XnUserID ids[16];
+    XnUInt16 count = 16;
+    users.GetUsers(ids, count);
+    return {ids, ids + count};
+}
+
+TEST(Lifetime, ContextsComeAndGoWithoutLeavingAThread)
+{
+    constexpr int CYCLES = 50;
+    const Camera camera{{160, 120}, 1200, 8};
+    const Scene scene(camera);
+    const cv::Mat someone = scene.render(scene::Person{}).depth;
+    const Registration registration(testing::sampleDirectory());
+
+    // The runtime starts a thread of its own in the first context, and keeps it.
+    {
+        const Tracker first(camera);
+    }
+    const int threads = threadCount();
+    for (int cycle = 0; cycle < CYCLES; ++cycle) {
+        Tracker tracker(camera);
+        tracker.sensor.play(someone, tracker.users);
+        ASSERT_GT(threadCount(), threads) << "The user generator's worker is missing";
+        // Half of the clients stop before they release; the runtime does not.
+        if (cycle % 2)
+            tracker.sensor.context().StopGeneratingAll();
+    }
+    EXPECT_EQ(threadCount(), threads);
+}
+
+/// Someone who walks in once the room has been seen empty.
+std::vector<cv::Mat> walkIn(const Scene& scene)
+{
+    std::vector<cv::Mat> frames(10, scene.render().depth);
+    for (int i = 0; i < 30; ++i)
+        frames.push_back(scene.render(scene::walker({-2000, 2800}, 90, 50.0f * i)).depth);
+    return frames;
+}
+
+cv::Mat labelsOf(xn::UserGenerator& users)
+{
+    xn::SceneMetaData labels;
+    users.GetUserPixels(0, labels);
+    return cv::Mat(labels.YRes(), labels.XRes(), CV_16U, const_cast<XnLabel*>(labels.Data()))
+        .clone();
+}
+
+bool equal(const cv::Mat& a, const cv::Mat& b)
+{
+    return a.size() == b.size() && cv::countNonZero(a != b) == 0;
+}
+
+TEST(Lifetime, TwoContextsTrackSideBySideAndOneAfterTheOther)
+{
+    const Camera camera{{320, 240}, 1200, 8};
+    const Scene scene(camera);
+    const std::vector<cv::Mat> frames = walkIn(scene);
+    const Registration registration(testing::sampleDirectory());
+
+    // Side by side, each context sees what it would see alone.
+    auto first = std::make_unique<Tracker>(camera);
+    auto second = std::make_unique<Tracker>(camera);
+    std::vector<cv::Mat> labels;
+    for (size_t i = 0; i < frames.size(); ++i) {
+        first->sensor.play(frames[i], first->users);
+        second->sensor.play(i % 2 ? frames[i] : frames[i].clone(), second->users);
+        labels.push_back(labelsOf(first->users));
+        ASSERT_TRUE(equal(labels.back(), labelsOf(second->users))) << "frame " << i;
+    }
+    EXPECT_EQ(usersOf(first->users).size(), 1u);
+    EXPECT_EQ(usersOf(second->users).size(), 1u);
+
+    // After the first has gone, a new one starts as the first did.
+    first.reset();
+    auto third = std::make_unique<Tracker>(camera);
+    for (size_t i = 0; i < frames.size(); ++i) {
+        third->sensor.play(frames[i], third->users);
+        ASSERT_TRUE(equal(labels[i], labelsOf(third->users))) << "frame " << i;
+    }
+    EXPECT_EQ(usersOf(third->users).size(), 1u);
+}
+
+/// Handlers that do what applications do from within them, on the worker's thread.
+struct Meddler {
+    xn::UserGenerator* users;
+    std::atomic<int> newUsers{0};
+    std::atomic<int> stops{0};
+
+    static void XN_CALLBACK_TYPE onNewUser(xn::UserGenerator& users, XnUserID id, void* cookie)
+    {
+        auto& meddler = *static_cast<Meddler*>(cookie);
+        ++meddler.newUsers;
+        XnPoint3D centre{};
+        users.GetCoM(id, centre);
+        xn::SceneMetaData pixels;
+        users.GetUserPixels(id, pixels);
+        users.GetSkeletonCap().RequestCalibration(id, TRUE);
+        users.GetSkeletonCap().StartTracking(id);
+        users.GetSkeletonCap().Reset(id);
+        // Stops the worker that runs this handler; the application starts it again.
+        users.StopGenerating();
+        ++meddler.stops;
+    }
+
+    static void XN_CALLBACK_TYPE onLostUser(xn::UserGenerator& users, XnUserID id, void*)
+    {
+        users.GetSkeletonCap().StopTracking(id);
+    }
+};
+
+TEST(Lifetime, HandlersAndTheApplicationStartStopAndQueryWhileTheWorkerRuns)
+{
+    const Camera camera{{320, 240}, 1200, 8};
+    const Scene scene(camera);
+    const Registration registration(testing::sampleDirectory());
+    Tracker tracker(camera);
+    Meddler meddler{&tracker.users};
+    XnCallbackHandle callbacks = nullptr;
+    ASSERT_EQ(tracker.users.RegisterUserCallbacks(Meddler::onNewUser, Meddler::onLostUser, &meddler,
+                                                  callbacks),
+              XN_STATUS_OK);
+
+    xn::SkeletonCapability skeleton = tracker.users.GetSkeletonCap();
+    for (int i = 0; i < 40; ++i) {
+        const cv::Mat depth = scene.render(scene::walker({-1000, 2800}, 90, 30.0f * i)).depth;
+        if (!tracker.users.IsGenerating()) {
+            ASSERT_EQ(tracker.users.StartGenerating(), XN_STATUS_OK);
+        }
+        tracker.sensor.play(depth, tracker.users);
+
+        // From the application's thread, while the worker may be busy with the next frame.
+        for (const XnUserID id : usersOf(tracker.users)) {
+            XnSkeletonJointPosition head{};
+            skeleton.GetSkeletonJointPosition(id, XN_SKEL_HEAD, head);
+            if (i % 7 == 0)
+                skeleton.Reset(id);
+            if (i % 11 == 0) {
+                skeleton.StopTracking(id);
+                skeleton.StartTracking(id);
+            }
+        }
+        if (i % 13 == 0) {
+            tracker.users.StopGenerating();
+            tracker.users.StartGenerating();
+        }
+    }
+    EXPECT_EQ(meddler.newUsers, 1);
+    EXPECT_EQ(meddler.stops, 1);
+    EXPECT_EQ(usersOf(tracker.users).size(), 1u);
+    tracker.users.UnregisterUserCallbacks(callbacks);
+}
+
+} // namespace
+} // namespace qel::runtime

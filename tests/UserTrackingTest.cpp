@@ -1,0 +1,204 @@
+#include "support/Runtime.h"
+
+#include "recording/Choreography.h"
+#include "testing/Files.h"
+
+#include <gmock/gmock.h>
+
+#include <algorithm>
+#include <map>
+#include <mutex>
+#include <set>
+
+namespace qel::runtime {
+namespace {
+
+using scene::Camera;
+using scene::Scene;
+using skeletonization::skeletonizer::Joint;
+
+/// What the application's handlers saw. Some handlers run on the user generator's worker.
+struct Observations {
+    std::mutex mutex;
+    std::vector<XnUserID> newUsers;
+    std::vector<XnUserID> lostUsers;
+    std::map<std::string, int> gestures;
+    std::set<XnUserID> createdHands;
+    std::set<XnUserID> updatedHands;
+    std::set<XnUserID> destroyedHands;
+};
+
+void XN_CALLBACK_TYPE onNewUser(xn::UserGenerator& users, XnUserID id, void* cookie)
+{
+    auto& seen = *static_cast<Observations*>(cookie);
+    const std::lock_guard lock(seen.mutex);
+    seen.newUsers.push_back(id);
+    // As an application would; the gesture generator also does this.
+    users.GetSkeletonCap().StartTracking(id);
+}
+
+void XN_CALLBACK_TYPE onLostUser(xn::UserGenerator&, XnUserID id, void* cookie)
+{
+    auto& seen = *static_cast<Observations*>(cookie);
+    const std::lock_guard lock(seen.mutex);
+    seen.lostUsers.push_back(id);
+}
+
+void XN_CALLBACK_TYPE onGesture(xn::GestureGenerator&, const XnChar* name, const XnPoint3D*,
+                                const XnPoint3D*, void* cookie)
+{
+    auto& seen = *static_cast<Observations*>(cookie);
+    const std::lock_guard lock(seen.mutex);
+    ++seen.gestures[name];
+}
+
+void XN_CALLBACK_TYPE onGestureProgress(xn::GestureGenerator&, const XnChar*, const XnPoint3D*,
+                                        XnFloat, void*)
+{}
+
+void XN_CALLBACK_TYPE onHandCreate(xn::HandsGenerator&, XnUserID hand, const XnPoint3D*, XnFloat,
+                                   void* cookie)
+{
+    auto& seen = *static_cast<Observations*>(cookie);
+    const std::lock_guard lock(seen.mutex);
+    seen.createdHands.insert(hand);
+}
+
+void XN_CALLBACK_TYPE onHandUpdate(xn::HandsGenerator&, XnUserID hand, const XnPoint3D*, XnFloat,
+                                   void* cookie)
+{
+    auto& seen = *static_cast<Observations*>(cookie);
+    const std::lock_guard lock(seen.mutex);
+    seen.updatedHands.insert(hand);
+}
+
+void XN_CALLBACK_TYPE onHandDestroy(xn::HandsGenerator&, XnUserID hand, XnFloat, void* cookie)
+{
+    auto& seen = *static_cast<Observations*>(cookie);
+    const std::lock_guard lock(seen.mutex);
+    seen.destroyedHands.insert(hand);
+}
+
+/// The OpenNI joints whose truth the renderer knows; OpenNI's left is the side at the smaller x.
+constexpr std::pair<XnSkeletonJoint, Joint> CHECKED_JOINTS[] = {
+    {XN_SKEL_HEAD, Joint::HEAD},
+    {XN_SKEL_TORSO, Joint::TORSO},
+    {XN_SKEL_LEFT_SHOULDER, Joint::SHOULDER_B},
+    {XN_SKEL_RIGHT_SHOULDER, Joint::SHOULDER_A},
+    {XN_SKEL_LEFT_HAND, Joint::HAND_B},
+    {XN_SKEL_RIGHT_HAND, Joint::HAND_A},
+    {XN_SKEL_LEFT_HIP, Joint::HIP_B},
+    {XN_SKEL_RIGHT_HIP, Joint::HIP_A},
+};
+
+cv::Point3f toPoint(const XnPoint3D& point)
+{
+    return {point.X, point.Y, point.Z};
+}
+
+TEST(UserTracking, TwoPeopleEnterGestureAndLeave)
+{
+    const Camera camera{{640, 480}, 1200, 10};
+    const Scene scene(camera);
+    const Registration registration(testing::sampleDirectory());
+    MockSensor sensor(camera);
+
+    xn::UserGenerator users;
+    xn::GestureGenerator gestures;
+    xn::HandsGenerator hands;
+    ASSERT_EQ(users.Create(sensor.context()), XN_STATUS_OK);
+    ASSERT_EQ(gestures.Create(sensor.context()), XN_STATUS_OK);
+    ASSERT_EQ(hands.Create(sensor.context()), XN_STATUS_OK);
+
+    Observations seen;
+    XnCallbackHandle userCallbacks = nullptr;
+    XnCallbackHandle gestureCallbacks = nullptr;
+    XnCallbackHandle handCallbacks = nullptr;
+    ASSERT_EQ(users.RegisterUserCallbacks(onNewUser, onLostUser, &seen, userCallbacks),
+              XN_STATUS_OK);
+    ASSERT_EQ(
+        gestures.RegisterGestureCallbacks(onGesture, onGestureProgress, &seen, gestureCallbacks),
+        XN_STATUS_OK);
+    ASSERT_EQ(hands.RegisterHandCallbacks(onHandCreate, onHandUpdate, onHandDestroy, &seen,
+                                          handCallbacks),
+              XN_STATUS_OK);
+    ASSERT_EQ(sensor.context().StartGeneratingAll(), XN_STATUS_OK);
+
+    std::map<Joint, std::vector<double>> jointErrors;
+    std::vector<double> centreErrors;
+    XnUserID gesturerId = 0;
+    const recording::Choreography choreography(true);
+    for (size_t i = 0; i < choreography.moments().size(); ++i) {
+        const recording::Choreography::Moment& moment = choreography.moments()[i];
+        const scene::Frame truth = scene.render(moment.people);
+        sensor.play(scene::withNoise(truth.depth, i), users);
+
+        // Who is who: the user whose centre is nearest to the truth's.
+        XnUserID ids[16];
+        XnUInt16 count = 16;
+        users.GetUsers(ids, count);
+        for (const scene::PersonView& person : truth.people) {
+            if (person.pixelCount < 2000)
+                continue;
+            double nearest = std::numeric_limits<double>::infinity();
+            XnUserID nearestId = 0;
+            for (XnUInt16 k = 0; k < count; ++k) {
+                XnPoint3D centre{};
+                if (users.GetCoM(ids[k], centre) != XN_STATUS_OK)
+                    continue;
+                const double error = cv::norm(toPoint(centre) - person.centreOfMass);
+                if (error < nearest)
+                    std::tie(nearest, nearestId) = std::tie(error, ids[k]);
+            }
+            if (moment.atRest)
+                centreErrors.push_back(nearest);
+            if (&person == &truth.people.front())
+                gesturerId = nearestId;
+        }
+
+        if (!moment.atRest || gesturerId == 0 || !users.GetSkeletonCap().IsTracking(gesturerId))
+            continue;
+        for (const auto& [openNiJoint, joint] : CHECKED_JOINTS) {
+            XnSkeletonJointPosition position{};
+            users.GetSkeletonCap().GetSkeletonJointPosition(gesturerId, openNiJoint, position);
+            jointErrors[joint].push_back(
+                cv::norm(toPoint(position.position) - truth.people.front().joints[joint]));
+        }
+    }
+
+    // Nobody in view: the segmentation lets go of them after 60 frames, and the user generator
+    // once they have been gone for ten seconds more.
+    const scene::Frame empty = scene.render();
+    for (int i = 0; i < 70; ++i)
+        sensor.play(empty.depth, users);
+    advanceUserClock(10000);
+    sensor.play(empty.depth, users);
+
+    // Before taking the lock that the handlers take: the worker raises them under locks of its own.
+    sensor.context().StopGeneratingAll();
+    users.UnregisterUserCallbacks(userCallbacks);
+    gestures.UnregisterGestureCallbacks(gestureCallbacks);
+    hands.UnregisterHandCallbacks(handCallbacks);
+
+    const std::lock_guard lock(seen.mutex);
+    EXPECT_EQ(seen.newUsers.size(), 2u);
+    EXPECT_THAT(seen.lostUsers, ::testing::UnorderedElementsAreArray(seen.newUsers));
+    // While the gesturer stands at ease, and the onlooker stands aside.
+    ASSERT_FALSE(centreErrors.empty());
+    EXPECT_LT(*std::max_element(centreErrors.begin(), centreErrors.end()), 100);
+    for (const auto& [joint, errors] : jointErrors)
+        EXPECT_LT(*std::max_element(errors.begin(), errors.end()), 100) << "joint " << joint;
+    EXPECT_EQ(jointErrors.size(), std::size(CHECKED_JOINTS));
+    EXPECT_THAT(seen.gestures,
+                ::testing::ElementsAre(::testing::Pair("down", 1), ::testing::Pair("left", 1),
+                                       ::testing::Pair("push", 1), ::testing::Pair("right", 1),
+                                       ::testing::Pair("up", 1)));
+    const std::set<XnUserID> gesturerHands = {2 * gesturerId, 2 * gesturerId + 1};
+    EXPECT_TRUE(std::includes(seen.updatedHands.begin(), seen.updatedHands.end(),
+                              gesturerHands.begin(), gesturerHands.end()));
+    EXPECT_EQ(seen.createdHands, seen.destroyedHands);
+    EXPECT_EQ(seen.createdHands.size(), 4u);
+}
+
+} // namespace
+} // namespace qel::runtime

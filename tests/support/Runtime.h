@@ -1,0 +1,57 @@
+#pragma once
+
+#include "recording/Registration.h"
+#include "scene/Scene.h"
+
+#include <XnCppWrapper.h>
+
+#include <opencv2/core.hpp>
+
+#include <cstdint>
+#include <string>
+
+namespace qel::runtime {
+
+/// A private registration of the variant of our module for tests, with `configurationDir`.
+class Registration : public recording::Registration {
+public:
+    explicit Registration(const std::string& configurationDir)
+        : recording::Registration({{HALVANE_TESTING_MODULE, configurationDir}})
+    {}
+};
+
+/// Sets the clock by which our user generators notice that a user has gone. Milliseconds.
+void setUserClock(double nowMs);
+void advanceUserClock(double ms);
+
+/// A context whose only sensor is a mock depth node, which plays the frames that it is given.
+class MockSensor {
+public:
+    /// Reads the registration that is in force.
+    explicit MockSensor(const scene::Camera& camera);
+    ~MockSensor();
+
+    xn::Context& context() { return _context; }
+    xn::MockDepthGenerator& depth() { return _depth; }
+
+    /// Shows the next frame (CV_16U of the camera's size) and updates the nodes once `node` has
+    /// it; a user generator's worker has then finished with it too.
+    void play(const cv::Mat& depth, xn::Generator& node);
+    XnUInt32 frameId() const { return _frameId; }
+
+private:
+    xn::Context _context;
+    xn::MockDepthGenerator _depth;
+    XnUInt32 _frameId = 0;
+};
+
+/// Waits, without sleeping, until the user generator has dealt with its newest frame.
+void waitForWorker(xn::UserGenerator& users);
+
+/// Threads of this process.
+int threadCount();
+
+/// The status text of OpenNI for `status`, for failure messages.
+std::string statusText(XnStatus status);
+
+} // namespace qel::runtime
