@@ -4,37 +4,12 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
-
 namespace qel::runtime {
 namespace {
 
 using scene::Camera;
 using scene::Scene;
 using skeletonization::skeletonizer::Joint;
-
-/// The sample configuration with one "Type" changed.
-class Variant {
-public:
-    Variant(const std::string& key, const std::string& type)
-    {
-        std::ifstream file(testing::sampleDirectory() + "halvane.config");
-        std::stringstream text;
-        text << file.rdbuf();
-        const std::string sampleType =
-            key == "Segmentation" ? "StereoSegmentation" : "RegressionSkeletonization";
-        _directory.linkFilesOf(testing::sampleDirectory());
-        _directory.write("halvane.config",
-                         testing::replaced(text.str(), "\"Type\": \"" + sampleType + '"',
-                                           "\"Type\": \"" + type + '"'));
-    }
-
-    const std::string& path() const { return _directory.path(); }
-
-private:
-    testing::TemporaryDirectory _directory;
-};
 
 void XN_CALLBACK_TYPE track(xn::UserGenerator& users, XnUserID id, void*)
 {
@@ -123,7 +98,7 @@ TEST(PipelineTypes, EachSkeletonizerRunsInTheRuntime)
     for (const char* type : {"RegressionSkeletonization", "AngleSkeletonizer",
                              "PoseOptimizationSkeletonization", "Classification", "Vitruvian"}) {
         SCOPED_TRACE(type);
-        const Variant variant("Skeletonization", type);
+        const SampleVariant variant("Skeletonization", type);
         const Outcome outcome = play(variant.path(), walk, camera);
         ASSERT_EQ(outcome.users, 1u);
         EXPECT_LT(outcome.torsoErrorMm, NEAR_MM);
@@ -147,7 +122,7 @@ TEST(PipelineTypes, EachSegmentationRunsInTheRuntime)
     };
     for (const auto& each : cases) {
         SCOPED_TRACE(each.type);
-        const Variant variant("Segmentation", each.type);
+        const SampleVariant variant("Segmentation", each.type);
         const Outcome outcome = play(variant.path(), walk, camera);
         if (!each.findsPeople) {
             EXPECT_EQ(outcome.users, 0u);

@@ -59,7 +59,8 @@ TEST(SceneAnalyzer, FollowsOneWalkerWithOneIdAndFindsTheFloor)
         SCOPED_TRACE(size);
         const Camera camera{size, 1200, 8};
         const Scene scene(camera);
-        const Registration registration(testing::sampleDirectory());
+        const SampleVariant classic("Segmentation", "StereoSegmentation");
+        const Registration registration(classic.path());
         MockSensor sensor(camera);
         xn::SceneAnalyzer analyzer;
         ASSERT_EQ(analyzer.Create(sensor.context()), XN_STATUS_OK);

@@ -100,7 +100,10 @@ TEST(UserTracking, TwoPeopleEnterGestureAndLeave)
 {
     const Camera camera{{640, 480}, 1200, 10};
     const Scene scene(camera);
-    const Registration registration(testing::sampleDirectory());
+    // These are the nodes' checks, on the segmentation whose tracking of rendered people the scene
+    // analyzer's test sets out.
+    const SampleVariant classic("Segmentation", "StereoSegmentation");
+    const Registration registration(classic.path());
     MockSensor sensor(camera);
 
     xn::UserGenerator users;

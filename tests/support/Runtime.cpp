@@ -9,6 +9,8 @@
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <stdexcept>
 #include <thread>
 
@@ -44,6 +46,20 @@ void installUserClock()
 }
 
 } // namespace
+
+SampleVariant::SampleVariant(const std::string& section, const std::string& type)
+{
+    std::ifstream file(testing::sampleDirectory() + "halvane.config");
+    const std::string sample{std::istreambuf_iterator<char>(file), {}};
+    const size_t start = sample.find('"' + section + "\": {");
+    const size_t key = sample.find("\"Type\": \"", start);
+    if (start == std::string::npos || key == std::string::npos)
+        throw std::runtime_error("The sample configuration has no \"" + section + ".Type\"");
+    const size_t value = key + std::string("\"Type\": \"").size();
+    const size_t end = sample.find('"', value);
+    _directory.linkFilesOf(testing::sampleDirectory());
+    _directory.write("halvane.config", sample.substr(0, value) + type + sample.substr(end));
+}
 
 void setUserClock(double nowMs)
 {

@@ -2,6 +2,7 @@
 
 #include "recording/Registration.h"
 #include "scene/Scene.h"
+#include "testing/Files.h"
 
 #include <XnCppWrapper.h>
 
@@ -18,6 +19,18 @@ public:
     explicit Registration(const std::string& configurationDir)
         : recording::Registration({{HALVANE_TESTING_MODULE, configurationDir}})
     {}
+};
+
+/// A configuration directory that is the sample one, but for the "Type" of one section.
+class SampleVariant {
+public:
+    /// Throws if the sample has no such section.
+    SampleVariant(const std::string& section, const std::string& type);
+
+    const std::string& path() const { return _directory.path(); }
+
+private:
+    testing::TemporaryDirectory _directory;
 };
 
 /// Sets the clock by which our user generators notice that a user has gone. Milliseconds.
