@@ -181,6 +181,31 @@ cv::Mat drawTile(xn::DepthGenerator& depth, xn::UserGenerator& users)
     return tile;
 }
 
+/// Frames for the contact sheet, spread over a sequence of unknown length in bounded memory: every
+/// `stride`th frame is kept, and the stride doubles whenever the store is full.
+class TileStore {
+public:
+    bool wants(int frameIndex) const { return frameIndex % _stride == 0; }
+
+    void add(cv::Mat tile)
+    {
+        _tiles.push_back(std::move(tile));
+        if (_tiles.size() < CAPACITY)
+            return;
+        for (size_t i = 0; 2 * i < _tiles.size(); ++i)
+            _tiles[i] = _tiles[2 * i];
+        _tiles.resize((_tiles.size() + 1) / 2);
+        _stride *= 2;
+    }
+
+    const std::vector<cv::Mat>& tiles() const { return _tiles; }
+
+private:
+    static constexpr size_t CAPACITY = 4 * SHEET_ROWS * SHEET_COLUMNS;
+    std::vector<cv::Mat> _tiles;
+    int _stride = 1;
+};
+
 void saveSheet(const std::vector<cv::Mat>& tiles, const std::string& path)
 {
     if (tiles.empty())
@@ -244,7 +269,7 @@ int run(const char* recording, const std::string& sheetPath)
           "Hands");
     check(context.StartGeneratingAll(), "Cannot start");
 
-    std::vector<cv::Mat> tiles;
+    TileStore tiles;
     XnUInt32 lastFrame = 0;
     int frames = 0;
     const auto start = std::chrono::steady_clock::now();
@@ -258,8 +283,9 @@ int run(const char* recording, const std::string& sheetPath)
         if (users.GetFrameID() == lastFrame || users.IsNewDataAvailable())
             continue;
         lastFrame = users.GetFrameID();
+        if (tiles.wants(frames))
+            tiles.add(drawTile(depth, users));
         ++frames;
-        tiles.push_back(drawTile(depth, users));
     }
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -273,7 +299,7 @@ int run(const char* recording, const std::string& sheetPath)
 
     if (frames == 0)
         throw Failure{"No frame was tracked"};
-    saveSheet(tiles, sheetPath);
+    saveSheet(tiles.tiles(), sheetPath);
 
     const std::lock_guard lock(events.mutex);
     std::printf("\n%d frames in %.2f s: %.1f ms per frame\n", frames, seconds,
