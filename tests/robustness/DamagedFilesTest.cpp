@@ -29,7 +29,7 @@ constexpr int DAMAGE_COUNT = 4;
 constexpr uint64_t USUAL_SEEDS = 12;
 
 /// 32-bit words that a count, an index or a size may be read from.
-constexpr std::array<int32_t, 8> EXTREME_WORDS{0,        -1,         1,         INT32_MIN,
+constexpr std::array<int32_t, 8> EXTREME_WORDS{0,         -1,      1,       INT32_MIN,
                                                INT32_MAX, 1 << 30, 1 << 20, 0x0000ffff};
 constexpr std::array<const char*, 8> EXTREME_TEXTS{
     "2147483647", "-2147483648", "4294967296", "-1", "0", "999999999999", "1e38", "-1e38"};
@@ -148,7 +148,7 @@ Damaged damage(const std::string& original, bool isText, uint64_t seed)
 
 /// One kind of file that the module reads, and the skeletonizer that reads it.
 struct FileKind {
-    std::string name;        ///< In the sample directory, or one that the test makes.
+    std::string name;         ///< In the sample directory, or one that the test makes.
     std::string skeletonizer; ///< Empty for the segmentation's background picture.
     bool isText;
     bool withModelFilters = false; ///< The skeletonizer's filter reads the kinematic models.
@@ -188,9 +188,9 @@ std::string sampleConfiguration(const std::string& skeletonizer, bool withModelF
                              R"("Type": ")" + skeletonizer + '"');
     if (withModelFilters) {
         const size_t section = text.find('"' + skeletonizer + "\": {");
-        text = text.substr(0, section) +
-               testing::replaced(text.substr(section), R"("Filter": { "DummyFilter": "" })",
-                                 MODEL_FILTERS);
+        text = text.substr(0, section) + testing::replaced(text.substr(section),
+                                                           R"("Filter": { "DummyFilter": "" })",
+                                                           MODEL_FILTERS);
     }
     return text;
 }
@@ -241,7 +241,8 @@ private:
         if (_kind.name == PIPELINE_XML)
             configName = PIPELINE_XML;
         else
-            directory.write(configName, sampleConfiguration(skeletonizer(), _kind.withModelFilters));
+            directory.write(configName,
+                            sampleConfiguration(skeletonizer(), _kind.withModelFilters));
         directory.write(_kind.name, _damaged.content);
 
         config::Config config;
@@ -279,7 +280,8 @@ private:
         const std::string picture = directory.write(_kind.name, _damaged.content);
         std::string text =
             utils::io::readFile(testing::sampleDirectory() + "halvane.config").value();
-        text = testing::replaced(text, R"("Type": "StereoSegmentation")", R"("Type": "experimental")");
+        text =
+            testing::replaced(text, R"("Type": "StereoSegmentation")", R"("Type": "experimental")");
         text = testing::replaced(text, R"("BackgroundMode": "dynamic")",
                                  R"("BackgroundMode": "static_memory", "PicturePath": ")" +
                                      picture + '"');

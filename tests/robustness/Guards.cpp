@@ -23,9 +23,10 @@ void* allocate(size_t size, size_t alignment)
         throw std::bad_alloc();
     }
     const size_t bytes = size == 0 ? 1 : size;
-    void* memory = alignment <= alignof(std::max_align_t)
-                       ? std::malloc(bytes)
-                       : std::aligned_alloc(alignment, (bytes + alignment - 1) / alignment * alignment);
+    void* memory =
+        alignment <= alignof(std::max_align_t)
+            ? std::malloc(bytes)
+            : std::aligned_alloc(alignment, (bytes + alignment - 1) / alignment * alignment);
     if (!memory)
         throw std::bad_alloc();
     return memory;
@@ -53,8 +54,14 @@ bool allFinite(const std::vector<cv::Point3f>& points)
 
 } // namespace
 
-size_t hugeAllocations() { return g_hugeCount; }
-size_t largestHugeAllocation() { return g_largest; }
+size_t hugeAllocations()
+{
+    return g_hugeCount;
+}
+size_t largestHugeAllocation()
+{
+    return g_largest;
+}
 
 ExitGuard::ExitGuard(std::string what)
 {
@@ -91,8 +98,14 @@ std::string nonFiniteOutput(const skeletonization::skeletonizer::Skeleton& skele
 } // namespace qel::robustness
 
 // Every allocation of the program passes here, the module's included.
-void* operator new(size_t size) { return qel::robustness::allocate(size, 0); }
-void* operator new[](size_t size) { return qel::robustness::allocate(size, 0); }
+void* operator new(size_t size)
+{
+    return qel::robustness::allocate(size, 0);
+}
+void* operator new[](size_t size)
+{
+    return qel::robustness::allocate(size, 0);
+}
 void* operator new(size_t size, std::align_val_t alignment)
 {
     return qel::robustness::allocate(size, static_cast<size_t>(alignment));
@@ -101,11 +114,35 @@ void* operator new[](size_t size, std::align_val_t alignment)
 {
     return qel::robustness::allocate(size, static_cast<size_t>(alignment));
 }
-void operator delete(void* memory) noexcept { std::free(memory); }
-void operator delete[](void* memory) noexcept { std::free(memory); }
-void operator delete(void* memory, size_t) noexcept { std::free(memory); }
-void operator delete[](void* memory, size_t) noexcept { std::free(memory); }
-void operator delete(void* memory, std::align_val_t) noexcept { std::free(memory); }
-void operator delete[](void* memory, std::align_val_t) noexcept { std::free(memory); }
-void operator delete(void* memory, size_t, std::align_val_t) noexcept { std::free(memory); }
-void operator delete[](void* memory, size_t, std::align_val_t) noexcept { std::free(memory); }
+void operator delete(void* memory) noexcept
+{
+    std::free(memory);
+}
+void operator delete[](void* memory) noexcept
+{
+    std::free(memory);
+}
+void operator delete(void* memory, size_t) noexcept
+{
+    std::free(memory);
+}
+void operator delete[](void* memory, size_t) noexcept
+{
+    std::free(memory);
+}
+void operator delete(void* memory, std::align_val_t) noexcept
+{
+    std::free(memory);
+}
+void operator delete[](void* memory, std::align_val_t) noexcept
+{
+    std::free(memory);
+}
+void operator delete(void* memory, size_t, std::align_val_t) noexcept
+{
+    std::free(memory);
+}
+void operator delete[](void* memory, size_t, std::align_val_t) noexcept
+{
+    std::free(memory);
+}
