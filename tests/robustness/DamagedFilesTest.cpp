@@ -211,6 +211,7 @@ public:
 
     std::string fault()
     {
+        _ran = false;
         const size_t hugeBefore = hugeAllocations();
         const ExitGuard guard(_kind.name + " " + _damaged.description);
         // Some loaders throw with the configuration's name, and log the damaged file's.
@@ -229,6 +230,9 @@ public:
             fault = "asked for " + std::to_string(largestHugeAllocation()) + " bytes";
         return fault;
     }
+
+    /// Whether the last `fault` ran a frame through what was loaded.
+    bool ran() const { return _ran; }
 
 private:
     /// A damaged configuration may name another file or an unknown type instead, and a data file
@@ -255,6 +259,7 @@ private:
         config::Config config;
         if (!config.load(directory.path() + configName, directory.path()))
             return {};
+        _ran = true;
         return runFrame(config.getPipeline());
     }
 
@@ -299,6 +304,7 @@ private:
                                             static_cast<float>(camera.horizontalFov),
                                             static_cast<float>(camera.verticalFov()));
         cv::Mat labels;
+        _ran = true;
         tracker.process(standingPerson().depth, labels);
         std::vector<halvane::User> users;
         tracker.getUsers(users);
@@ -311,6 +317,7 @@ private:
     const FileKind& _kind;
     const Damaged& _damaged;
     uint64_t _seed;
+    bool _ran = false;
 };
 
 std::string contentOf(const FileKind& kind)
@@ -331,6 +338,10 @@ TEST_P(DamagedFiles, AreRefusedByNameOrGiveFiniteResults)
 {
     const FileKind& kind = GetParam();
     const std::string original = contentOf(kind);
+    const Damaged undamaged{original, "as it is"};
+    Trial sample(kind, undamaged, 0);
+    ASSERT_EQ(sample.fault(), "");
+    ASSERT_TRUE(sample.ran()) << "the sample " << kind.name << " is not accepted";
     for (uint64_t seed = 0; seed < seedCount(USUAL_SEEDS); ++seed) {
         const Damaged damaged = damage(original, kind.isText, seed);
         const std::string fault = Trial(kind, damaged, seed).fault();
