@@ -10,6 +10,7 @@
 
 #include <opencv2/imgcodecs.hpp>
 
+#include <algorithm>
 #include <array>
 #include <cctype>
 #include <cmath>
@@ -55,10 +56,9 @@ size_t wordOffset(cv::RNG& rng, size_t size)
     return static_cast<size_t>(rng.uniform(0.0, 1.0) * range) * sizeof(int32_t);
 }
 
-/// The start and length of a number of `text` at or after a random place; length 0 if none.
-std::pair<size_t, size_t> numberAt(cv::RNG& rng, const std::string& text)
+/// The start and length of the first number of `text` at or after `start`; length 0 if none.
+std::pair<size_t, size_t> numberAt(const std::string& text, size_t start)
 {
-    size_t start = static_cast<size_t>(rng.uniform(0.0, 1.0) * text.size());
     while (start < text.size() && !std::isdigit(static_cast<unsigned char>(text[start])))
         ++start;
     if (start == text.size())
@@ -75,11 +75,52 @@ std::pair<size_t, size_t> numberAt(cv::RNG& rng, const std::string& text)
     return {start, end - start};
 }
 
+/// Attributes whose names hold one of these count or index something.
+constexpr std::array<const char*, 10> INDEX_WORDS{"count", "index", "id",   "joint",  "class",
+                                                  "bone",  "head",  "tail", "parent", "size"};
+
+/// The numbers of `text` that count or index something: the values of such attributes, and the
+/// first number of the text, which is where a plain text format keeps its count.
+std::vector<std::pair<size_t, size_t>> countsAndIndices(const std::string& text)
+{
+    std::vector<std::pair<size_t, size_t>> places;
+    if (const auto first = numberAt(text, 0); first.second > 0)
+        places.push_back(first);
+    for (size_t equals = text.find('='); equals != std::string::npos;
+         equals = text.find('=', equals + 1)) {
+        size_t nameStart = equals;
+        while (nameStart > 0 && std::isalpha(static_cast<unsigned char>(text[nameStart - 1])))
+            --nameStart;
+        std::string name = text.substr(nameStart, equals - nameStart);
+        std::transform(name.begin(), name.end(), name.begin(),
+                       [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+        const auto isIn = [&name](const char* word) {
+            return name.find(word) != std::string::npos;
+        };
+        if (equals + 2 < text.size() && (text[equals + 1] == '"' || text[equals + 1] == '\'') &&
+            std::any_of(INDEX_WORDS.begin(), INDEX_WORDS.end(), isIn)) {
+            const auto value = numberAt(text, equals + 2);
+            if (value.second > 0 && value.first == equals + 2)
+                places.push_back(value);
+        }
+    }
+    return places;
+}
+
 void replaceNumbers(cv::RNG& rng, std::string& text, const char* const* choices, int choiceCount,
-                    std::string& description)
+                    bool countsFirst, std::string& description)
 {
     for (int n = rng.uniform(1, 4); n > 0; --n) {
-        const auto [start, length] = numberAt(rng, text);
+        // Half of the changes go to a count or an index, where a reader is most easily misled.
+        std::pair<size_t, size_t> place{0, 0};
+        if (countsFirst && rng.uniform(0, 2) == 0) {
+            const auto counts = countsAndIndices(text);
+            if (!counts.empty())
+                place = counts[rng.uniform(0, static_cast<int>(counts.size()))];
+        }
+        if (place.second == 0)
+            place = numberAt(text, static_cast<size_t>(rng.uniform(0.0, 1.0) * text.size()));
+        const auto [start, length] = place;
         if (length == 0)
             return;
         const std::string by = choices[rng.uniform(0, choiceCount)];
@@ -129,7 +170,7 @@ Damaged damage(const std::string& original, bool isText, uint64_t seed)
     case Damage::EXTREME_NUMBERS:
         result.description = "extreme numbers:";
         if (isText)
-            replaceNumbers(rng, content, EXTREME_TEXTS.data(), EXTREME_TEXTS.size(),
+            replaceNumbers(rng, content, EXTREME_TEXTS.data(), EXTREME_TEXTS.size(), true,
                            result.description);
         else
             replaceWords(rng, content, EXTREME_WORDS, result.description);
@@ -137,7 +178,7 @@ Damaged damage(const std::string& original, bool isText, uint64_t seed)
     case Damage::NON_FINITE_NUMBERS:
         result.description = "non-finite numbers:";
         if (isText)
-            replaceNumbers(rng, content, NON_FINITE_TEXTS.data(), NON_FINITE_TEXTS.size(),
+            replaceNumbers(rng, content, NON_FINITE_TEXTS.data(), NON_FINITE_TEXTS.size(), false,
                            result.description);
         else
             replaceWords(rng, content, NON_FINITE_WORDS, result.description);
