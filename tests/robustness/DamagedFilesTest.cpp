@@ -56,6 +56,39 @@ size_t wordOffset(cv::RNG& rng, size_t size)
     return static_cast<size_t>(rng.uniform(0.0, 1.0) * range) * sizeof(int32_t);
 }
 
+/// Where a binary file keeps its counts and indices, beyond the head.
+enum class Layout { OTHER, FOREST, SPARSE_VOTES };
+
+/// The offsets of the 32-bit counts and indices of a file of `layout`, as far as they can be found.
+std::vector<size_t> countOffsets(Layout layout, const std::string& bytes)
+{
+    const auto wordAt = [&bytes](size_t offset) {
+        int32_t word = 0;
+        if (offset + sizeof word <= bytes.size())
+            std::memcpy(&word, &bytes[offset], sizeof word);
+        return word;
+    };
+    std::vector<size_t> offsets;
+    if (layout == Layout::FOREST) {
+        // The number of trees, then each tree's depth before its 2^depth nodes of 8 bytes.
+        constexpr size_t NODE_BYTES = 8;
+        offsets.push_back(0);
+        for (size_t at = sizeof(int32_t); at < bytes.size() && wordAt(at) > 0 && wordAt(at) < 31;
+             at += sizeof(int32_t) + (size_t{1} << wordAt(at)) * NODE_BYTES)
+            offsets.push_back(at);
+    } else if (layout == Layout::SPARSE_VOTES) {
+        // Leaves, blocks and joints, then each block's leaf and count before its votes.
+        constexpr size_t VOTE_BYTES = 16;
+        offsets = {0, 4, 8};
+        for (size_t at = 12; at + 8 <= bytes.size() && wordAt(at + 4) >= 0;
+             at += 8 + static_cast<size_t>(wordAt(at + 4)) * VOTE_BYTES) {
+            offsets.push_back(at);
+            offsets.push_back(at + 4);
+        }
+    }
+    return offsets;
+}
+
 /// The start and length of the first number of `text` at or after `start`; length 0 if none.
 std::pair<size_t, size_t> numberAt(const std::string& text, size_t start)
 {
@@ -131,10 +164,12 @@ void replaceNumbers(cv::RNG& rng, std::string& text, const char* const* choices,
 
 template <typename Word, size_t N>
 void replaceWords(cv::RNG& rng, std::string& bytes, const std::array<Word, N>& choices,
-                  std::string& description)
+                  const std::vector<size_t>& counts, std::string& description)
 {
     for (int n = rng.uniform(1, 4); n > 0 && bytes.size() >= sizeof(Word); --n) {
-        const size_t offset = wordOffset(rng, bytes.size());
+        const bool atCount = !counts.empty() && rng.uniform(0, 2) == 0;
+        const size_t offset = atCount ? counts[rng.uniform(0, static_cast<int>(counts.size()))]
+                                      : wordOffset(rng, bytes.size());
         const Word word = choices[rng.uniform(0, static_cast<int>(N))];
         std::memcpy(&bytes[offset], &word, sizeof(Word));
         description += " @" + std::to_string(offset) + "=" + std::to_string(word);
@@ -142,7 +177,7 @@ void replaceWords(cv::RNG& rng, std::string& bytes, const std::array<Word, N>& c
 }
 
 /// `original` damaged in the way that `seed` chooses.
-Damaged damage(const std::string& original, bool isText, uint64_t seed)
+Damaged damage(const std::string& original, bool isText, Layout layout, uint64_t seed)
 {
     cv::RNG rng = scene::seededRng(seed);
     Damaged result{original, ""};
@@ -173,7 +208,8 @@ Damaged damage(const std::string& original, bool isText, uint64_t seed)
             replaceNumbers(rng, content, EXTREME_TEXTS.data(), EXTREME_TEXTS.size(), true,
                            result.description);
         else
-            replaceWords(rng, content, EXTREME_WORDS, result.description);
+            replaceWords(rng, content, EXTREME_WORDS, countOffsets(layout, original),
+                         result.description);
         break;
     case Damage::NON_FINITE_NUMBERS:
         result.description = "non-finite numbers:";
@@ -181,7 +217,7 @@ Damaged damage(const std::string& original, bool isText, uint64_t seed)
             replaceNumbers(rng, content, NON_FINITE_TEXTS.data(), NON_FINITE_TEXTS.size(), false,
                            result.description);
         else
-            replaceWords(rng, content, NON_FINITE_WORDS, result.description);
+            replaceWords(rng, content, NON_FINITE_WORDS, {}, result.description);
         break;
     }
     return result;
@@ -193,6 +229,7 @@ struct FileKind {
     std::string skeletonizer; ///< Empty for the segmentation's background picture.
     bool isText;
     bool withModelFilters = false; ///< The skeletonizer's filter reads the kinematic models.
+    Layout layout = Layout::OTHER;
 };
 
 constexpr auto PIPELINE_XML = "halvane.xml";
@@ -264,8 +301,12 @@ public:
         } catch (const std::exception& error) {
             if (!namesTheFile(error.what() + errors.text() + log.text()))
                 fault = std::string("an error that does not name the file: ") + error.what();
+        } catch (const char* text) {
+            // What some constructors throw, and the nodes catch, as a fixed text.
+            if (!namesTheFile(text + errors.text() + log.text()))
+                fault = std::string("a text that does not name the file: ") + text;
         } catch (...) {
-            fault = "an exception that is no std::exception";
+            fault = "an exception that is neither a std::exception nor a text";
         }
         if (hugeAllocations() > hugeBefore)
             fault = "asked for " + std::to_string(largestHugeAllocation()) + " bytes";
@@ -384,7 +425,7 @@ TEST_P(DamagedFiles, AreRefusedByNameOrGiveFiniteResults)
     ASSERT_EQ(sample.fault(), "");
     ASSERT_TRUE(sample.ran()) << "the sample " << kind.name << " is not accepted";
     for (uint64_t seed = 0; seed < seedCount(USUAL_SEEDS); ++seed) {
-        const Damaged damaged = damage(original, kind.isText, seed);
+        const Damaged damaged = damage(original, kind.isText, kind.layout, seed);
         const std::string fault = Trial(kind, damaged, seed).fault();
         EXPECT_EQ(fault, "") << kind.name << ", seed " << seed << ", " << damaged.description;
     }
@@ -401,26 +442,26 @@ std::string nameOf(const ::testing::TestParamInfo<FileKind>& info)
 
 INSTANTIATE_TEST_SUITE_P(
     EveryKind, DamagedFiles,
-    ::testing::Values(FileKind{"halvane.config", "*", true},
-                      FileKind{PIPELINE_XML, "classification", true},
-                      FileKind{"forest.bin", "Classification", false},
-                      FileKind{"votes#1.bin", "RegressionSkeletonization", false},
-                      FileKind{"angle_forest.bin", "AngleSkeletonizer", false},
-                      FileKind{"angle_votes#2.bin", "AngleSkeletonizer", false},
-                      FileKind{"colors.xml", "Classification", true},
-                      FileKind{"classes.xml", "Classification", true},
-                      FileKind{"vitruvian_tree.bin", "Vitruvian", false},
-                      FileKind{"vitruvian_mesh.xml", "Vitruvian", true},
-                      FileKind{"vitruvian_skeleton.xml", "Vitruvian", true},
-                      FileKind{"vitruvian_prior.txt", "Vitruvian", true},
-                      FileKind{"vitruvian_codes.bin", "Vitruvian", false},
-                      FileKind{"vitruvian_matches.bin", "Vitruvian", false},
-                      FileKind{"kinematic_model.xml", "Classification", true, true},
-                      FileKind{"kinematic_limits.xml", "Classification", true, true},
-                      FileKind{"kinematic_binds.xml", "Classification", true, true},
-                      FileKind{"fabrik.xml", "Classification", true, true},
-                      FileKind{"pose_model.xml", "PoseOptimizationSkeletonization", true},
-                      FileKind{BACKGROUND_PICTURE, "", false}),
+    ::testing::Values(
+        FileKind{"halvane.config", "*", true}, FileKind{PIPELINE_XML, "classification", true},
+        FileKind{"forest.bin", "Classification", false, false, Layout::FOREST},
+        FileKind{"votes#1.bin", "RegressionSkeletonization", false, false, Layout::SPARSE_VOTES},
+        FileKind{"angle_forest.bin", "AngleSkeletonizer", false, false, Layout::FOREST},
+        FileKind{"angle_votes#2.bin", "AngleSkeletonizer", false, false, Layout::SPARSE_VOTES},
+        FileKind{"colors.xml", "Classification", true},
+        FileKind{"classes.xml", "Classification", true},
+        FileKind{"vitruvian_tree.bin", "Vitruvian", false},
+        FileKind{"vitruvian_mesh.xml", "Vitruvian", true},
+        FileKind{"vitruvian_skeleton.xml", "Vitruvian", true},
+        FileKind{"vitruvian_prior.txt", "Vitruvian", true},
+        FileKind{"vitruvian_codes.bin", "Vitruvian", false},
+        FileKind{"vitruvian_matches.bin", "Vitruvian", false},
+        FileKind{"kinematic_model.xml", "Classification", true, true},
+        FileKind{"kinematic_limits.xml", "Classification", true, true},
+        FileKind{"kinematic_binds.xml", "Classification", true, true},
+        FileKind{"fabrik.xml", "Classification", true, true},
+        FileKind{"pose_model.xml", "PoseOptimizationSkeletonization", true},
+        FileKind{BACKGROUND_PICTURE, "", false}),
     nameOf);
 
 } // namespace
