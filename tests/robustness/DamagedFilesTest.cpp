@@ -34,6 +34,7 @@ constexpr std::array<int32_t, 8> EXTREME_WORDS{0,         -1,      1,       INT3
                                                INT32_MAX, 1 << 30, 1 << 20, 0x0000ffff};
 constexpr std::array<const char*, 8> EXTREME_TEXTS{
     "2147483647", "-2147483648", "4294967296", "-1", "0", "999999999999", "1e38", "-1e38"};
+/// With the largest float, whose first product overflows.
 constexpr std::array<float, 4> NON_FINITE_WORDS{std::numeric_limits<float>::quiet_NaN(),
                                                 std::numeric_limits<float>::infinity(),
                                                 -std::numeric_limits<float>::infinity(), 3e38f};
