@@ -373,17 +373,14 @@ private:
     {
         const testing::TemporaryDirectory directory;
         const std::string picture = directory.write(_kind.name, _damaged.content);
-        std::string text =
-            utils::io::readFile(testing::sampleDirectory() + "halvane.config").value();
-        text =
-            testing::replaced(text, R"("Type": "StereoSegmentation")", R"("Type": "experimental")");
-        text = testing::replaced(text, R"("BackgroundMode": "dynamic")",
-                                 R"("BackgroundMode": "static_memory", "PicturePath": ")" +
-                                     picture + '"');
+        const utils::io::JsonNode configuration =
+            utils::io::JsonNode::load(testing::sampleDirectory() + "halvane.config")
+                .with("Segmentation.Type", "experimental")
+                .with("Segmentation.Background.BackgroundMode", "static_memory")
+                .with("Segmentation.Background.PicturePath", picture);
         const scene::Scene scene;
         const scene::Camera& camera = scene.camera();
-        segmentation::PeopleTracker tracker(utils::io::JsonNode::parse(text, "halvane.config"),
-                                            static_cast<float>(camera.focalLength()),
+        segmentation::PeopleTracker tracker(configuration, static_cast<float>(camera.focalLength()),
                                             static_cast<float>(camera.horizontalFov),
                                             static_cast<float>(camera.verticalFov()));
         cv::Mat labels;

@@ -140,12 +140,11 @@ using HostileFramesThroughSegmentation = ::testing::TestWithParam<std::string>;
 
 TEST_P(HostileFramesThroughSegmentation, GiveLabelsInRangeAndFiniteUsersAndFloor)
 {
-    const std::string text =
-        testing::replaced(sampleConfiguration(), R"("Type": "StereoSegmentation")",
-                          R"("Type": ")" + GetParam() + '"');
+    const utils::io::JsonNode configuration =
+        utils::io::JsonNode::parse(sampleConfiguration(), "halvane.config")
+            .with("Segmentation.Type", GetParam());
     const scene::Camera camera;
-    segmentation::PeopleTracker tracker(utils::io::JsonNode::parse(text, "halvane.config"),
-                                        static_cast<float>(camera.focalLength()),
+    segmentation::PeopleTracker tracker(configuration, static_cast<float>(camera.focalLength()),
                                         static_cast<float>(camera.horizontalFov),
                                         static_cast<float>(camera.verticalFov()));
     const ExitGuard guard("segmentation " + GetParam());
