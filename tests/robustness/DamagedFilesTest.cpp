@@ -231,6 +231,8 @@ struct FileKind {
     bool isText;
     bool withModelFilters = false; ///< The skeletonizer's filter reads the kinematic models.
     Layout layout = Layout::OTHER;
+
+    friend void PrintTo(const FileKind& kind, std::ostream* out) { *out << kind.name; }
 };
 
 constexpr auto PIPELINE_XML = "halvane.xml";
