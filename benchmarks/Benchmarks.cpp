@@ -1,9 +1,8 @@
 // Wall time of one frame's work for each stage, on rendered 640 x 480 scenes and the sample
 // configuration that the build makes. Run build/bin/halvane_bench; the whole run takes seconds.
 
-#include "config/Config.h"
+#include "SamplePipeline.h"
 #include "io/Json.h"
-#include "io/Text.h"
 #include "scene/Scene.h"
 #include "segmentation/PeopleTracker.h"
 #include "testing/Files.h"
@@ -90,52 +89,16 @@ void segmentFrames(benchmark::State& state, const std::string& type)
     }
 }
 
-/// The sample pipeline with "Skeletonization.Type" set to `type`, loaded as the user generator
-/// does.
-class Pipeline {
-public:
-    explicit Pipeline(const std::string& type)
-    {
-        const std::string text = testing::replaced(
-            utils::io::readFile(testing::sampleDirectory() + "halvane.config").value(),
-            R"("Type": "RegressionSkeletonization")", R"("Type": ")" + type + '"');
-        const testing::TemporaryDirectory directory;
-        _config.getPipeline().focal = static_cast<float>(room().camera().focalLength());
-        _config.load(directory.write("halvane.config", text), testing::sampleDirectory());
-    }
-
-    void process(const scene::Frame& frame)
-    {
-        for (size_t i = 0; i < frame.people.size(); ++i) {
-            const int id = static_cast<int>(i) + 1;
-            auto [entry, isNew] = _records.try_emplace(id);
-            if (isNew) {
-                entry->second.userId = id;
-                entry->second.reset();
-            }
-            const auto user = std::make_shared<halvane::User>();
-            user->id = id;
-            user->Z = frame.people[i].centreOfMass.z;
-            auto& skeletonizer = *_config.getPipeline().skeletonizer;
-            skeletonizer.setSkeleton(&entry->second);
-            skeletonizer.process(frame.depth, frame.people[i].mask, user);
-        }
-    }
-
-private:
-    config::Config _config;
-    std::map<int, skeletonization::skeletonizer::Skeleton> _records;
-};
-
 void findSkeletons(benchmark::State& state, const std::string& type)
 {
     cv::setNumThreads(0);
     const int peopleCount = static_cast<int>(state.range(0));
-    Pipeline pipeline(type);
+    config::SamplePipeline pipeline(type);
     const std::vector<scene::Frame>& frames = walkingSequence(peopleCount);
     size_t next = 0;
     for (auto _ : state) {
-        pipeline.process(frames[next]);
+        for (int userId = 1; userId <= peopleCount; ++userId)
+            pipeline.process(frames[next], userId);
         next = (next + 1) % frames.size();
     }
 }
