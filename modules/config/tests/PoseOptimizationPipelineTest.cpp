@@ -15,8 +15,6 @@ using ::testing::HasSubstr;
 
 const std::string POSE = "PoseOptimizationSkeletonization";
 
-const scene::Camera CAMERA{{320, 240}, 1100, 3};
-
 /// Someone who slowly lifts one arm forwards, bends the other elbow and sinks into the knees as
 /// `t` goes from 0 to 1, turning a little.
 Person squatter(float t, cv::Point2f position = {100, 2700})

@@ -13,8 +13,6 @@ namespace {
 using namespace skeletonization::skeletonizer;
 using ::testing::HasSubstr;
 
-const scene::Camera CAMERA{{320, 240}, 1100, 3};
-
 double median(std::vector<double> values)
 {
     std::sort(values.begin(), values.end());

@@ -15,8 +15,6 @@ using ::testing::HasSubstr;
 
 const std::string REGRESSION = "RegressionSkeletonization";
 
-const scene::Camera CAMERA{{320, 240}, 1100, 3};
-
 /// Someone of `heightMm` at `position` who goes from standing to waving and stepping as `t` goes
 /// from 0 to 1.
 Person dancer(float t, float heightMm = 1705, cv::Point2f position = {0, 2800})

@@ -16,6 +16,9 @@ namespace qel::config {
 using skeletonization::skeletonizer::Joint;
 using skeletonization::skeletonizer::Skeleton;
 
+/// The camera of the pipeline tests: a small image, as the sample's forests were trained on.
+inline const scene::Camera CAMERA{{320, 240}, 1100, 3};
+
 /// Replaces the first `from` in a skeletonizer's section of the sample configuration.
 struct Edit {
     std::string from, to;
