@@ -5,6 +5,7 @@
 #include <opencv2/imgproc.hpp>
 
 #include <algorithm>
+#include <limits>
 
 namespace qel::segmentation::testing {
 namespace {
@@ -107,6 +108,19 @@ TEST(PeopleTracker, FiltersTheStereoLabelsByTheirMedian)
     const cv::Mat& labels = filtered[first - plain.begin()].labels;
     EXPECT_NE(cv::countNonZero(first->labels != expected), 0);
     EXPECT_EQ(cv::countNonZero(labels != expected), 0);
+}
+
+TEST(PeopleTracker, RefusesACameraThatSeesNearlyHalfTheWorld)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float infinity = std::numeric_limits<float>::infinity();
+    for (const float focalLength : {1e-3f, 0.99f, 0.f, -575.f, nan, infinity}) {
+        SCOPED_TRACE(focalLength);
+        const std::string error =
+            errorOf([&] { PeopleTracker(configuration(), focalLength, 3.14f, 3.14f); });
+        EXPECT_NE(error.find("focal length"), std::string::npos) << error;
+    }
+    EXPECT_EQ(errorOf([] { PeopleTracker(configuration(), 1, 3.14f, 3.14f); }), "");
 }
 
 TEST(PeopleTracker, SaysSoBeforeABoxCutterFails)
