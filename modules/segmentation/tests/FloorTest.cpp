@@ -193,9 +193,15 @@ TEST(FloorDetectors, RemoveTheFloorAndKeepThePerson)
 
 TEST(PeopleTracker, GivesAFiniteFloorOrNone)
 {
-    for (const double pitch : {0.15, 0.0}) {
-        SCOPED_TRACE(pitch);
-        const scene::Camera camera = roomCamera({320, 240}, pitch);
+    struct Mounting {
+        cv::Size size;
+        double pitchRadians;
+    };
+    // Pixels are square also where the image is not 4:3.
+    for (const Mounting mounting :
+         {Mounting{{320, 240}, 0.15}, Mounting{{320, 240}, 0.0}, Mounting{{352, 288}, 0.15}}) {
+        SCOPED_TRACE(::testing::Message() << mounting.size << ", " << mounting.pitchRadians);
+        const scene::Camera camera = roomCamera(mounting.size, mounting.pitchRadians);
         const Walk walk(camera, {});
         PeopleTracker tracker = walk.makeTracker(configuration());
         for (int frame = 0; frame < 12; ++frame) {
