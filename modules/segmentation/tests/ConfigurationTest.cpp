@@ -73,9 +73,11 @@ TEST(PeopleTracker, TakesWhatIsMeantOrTheDefault)
     };
     const Case cases[] = {
         {{{"Type", "\"\""}}, {}}, // Whatever is not another type is the Stereo one.
-        {{{"Type", "\"simplesegmentation\""}}, {}},
-        {{{"TOFHacks", ""}}, {}}, // Only the experimental one needs it.
+        {{{"Type", "\"simplesegmentation\""}}, {}}, // Names are matched exactly.
+        {{{"TOFHacks", ""}}, {}},                   // Only the experimental one needs it.
         {{{"Type", motion}, {"median", "7"}}, {{"Type", motion}}}, // Only the Stereo one filters.
+        // An optional number that is none falls back to its default, which a classic
+        // segmentation never reads.
         {{{"Background", "{\"BackgroundMode\": \"static_first_frame\", "
                          "\"CalibrationFramesNumber\": \"many\"}"}},
          {{"Background", "{\"BackgroundMode\": \"static_first_frame\", "
