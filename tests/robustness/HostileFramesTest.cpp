@@ -136,18 +136,21 @@ std::string sampleConfiguration()
     return utils::io::readFile(testing::sampleDirectory() + "halvane.config").value();
 }
 
-using HostileFramesThroughSegmentation = ::testing::TestWithParam<std::string>;
+/// What a depth camera tells the tracker about its view.
+struct View {
+    float focalLength; ///< Pixels.
+    float horizontalFov;
+    float verticalFov; ///< Radians.
+};
 
-TEST_P(HostileFramesThroughSegmentation, GiveLabelsInRangeAndFiniteUsersAndFloor)
+void expectSoundResults(const std::string& type, const View& view)
 {
     const utils::io::JsonNode configuration =
         utils::io::JsonNode::parse(sampleConfiguration(), "halvane.config")
-            .with("Segmentation.Type", GetParam());
-    const scene::Camera camera;
-    segmentation::PeopleTracker tracker(configuration, static_cast<float>(camera.focalLength()),
-                                        static_cast<float>(camera.horizontalFov),
-                                        static_cast<float>(camera.verticalFov()));
-    const ExitGuard guard("segmentation " + GetParam());
+            .with("Segmentation.Type", type);
+    segmentation::PeopleTracker tracker(configuration, view.focalLength, view.horizontalFov,
+                                        view.verticalFov);
+    const ExitGuard guard("segmentation " + type);
     cv::Mat labels;
     std::vector<halvane::User> users;
     for (const HostileFrame& frame : segmentationFrames()) {
@@ -161,6 +164,24 @@ TEST_P(HostileFramesThroughSegmentation, GiveLabelsInRangeAndFiniteUsersAndFloor
         tracker.getFloor(point, normal);
         EXPECT_TRUE(isFinite(point) && isFinite(normal)) << point << " " << normal;
     }
+}
+
+using HostileFramesThroughSegmentation = ::testing::TestWithParam<std::string>;
+
+TEST_P(HostileFramesThroughSegmentation, GiveLabelsInRangeAndFiniteUsersAndFloor)
+{
+    const scene::Camera camera;
+    expectSoundResults(GetParam(), {static_cast<float>(camera.focalLength()),
+                                    static_cast<float>(camera.horizontalFov),
+                                    static_cast<float>(camera.verticalFov())});
+}
+
+// The shortest focal length that a tracker accepts: the view spans nearly half the world, and
+// what lies at its sides is kilometres away from the optical axis.
+TEST_P(HostileFramesThroughSegmentation, KeepTheirCoordinatesInRangeInTheWidestView)
+{
+    const float fov = 2 * std::atan(320.f);
+    expectSoundResults(GetParam(), {1, fov, fov});
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryType, HostileFramesThroughSegmentation,

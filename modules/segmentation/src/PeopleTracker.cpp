@@ -13,6 +13,7 @@
 #include <cmath>
 #include <iostream>
 #include <stdexcept>
+#include <string>
 
 namespace qel::segmentation {
 namespace {
@@ -41,8 +42,13 @@ PeopleTracker::PeopleTracker(const utils::io::JsonNode& config, float focalLengt
     const utils::io::JsonNode section = config.child("Segmentation");
     _settings = readSettings(section, focalLength);
     const BackgroundSettings background = readBackgroundSettings(section);
-    if (!(focalLength > 0 && std::isfinite(focalLength)))
-        throw std::invalid_argument("The depth camera reports no usable field of view");
+    // Below one pixel the view spans nearly half the world, and what it sees lies too far to the
+    // side for the whole millimetres in which the segmentations measure.
+    constexpr float SHORTEST_FOCAL_LENGTH = 1;
+    if (!(focalLength >= SHORTEST_FOCAL_LENGTH && std::isfinite(focalLength)))
+        throw std::invalid_argument(
+            "The depth camera reports no usable field of view: a focal length of " +
+            std::to_string(focalLength) + " pixels, below 1 or not finite");
 
     UserSegmentatorParams params;
     if (_settings.segmentationType == segmentation_experimental::SEGMENTATION_TYPE) {

@@ -2,6 +2,10 @@
 #include "testing/Errors.h"
 
 #include <gtest/gtest.h>
+#include <opencv2/imgproc.hpp>
+
+#include <algorithm>
+#include <limits>
 
 namespace qel::segmentation::testing {
 namespace {
@@ -41,22 +45,84 @@ TEST(PeopleTracker, RefusesAConfigurationThatCannotWork)
     }
 }
 
+/// The label maps and users of a walk across a small view, until the walker is well in it.
+std::vector<Tracked> walkThrough(const std::map<std::string, std::string>& changes)
+{
+    const Walk walk(roomCamera({160, 120}), {Crossing{}});
+    PeopleTracker tracker = walk.makeTracker(configuration(changes));
+    std::vector<Tracked> frames;
+    for (int frame = 0; frame < EMPTY_FRAMES + 40; ++frame)
+        frames.push_back(walk.track(tracker, frame));
+    return frames;
+}
+
+std::vector<int> idsOf(const std::vector<halvane::User>& users)
+{
+    std::vector<int> ids;
+    for (const halvane::User& user : users)
+        ids.push_back(user.id);
+    return ids;
+}
+
 TEST(PeopleTracker, TakesWhatIsMeantOrTheDefault)
 {
-    const std::map<std::string, std::string> cases[] = {
-        {{"median", "5"}},
-        {{"Type", "\"MotionSegmentation\""}, {"median", "7"}}, // Only the Stereo one filters.
-        {{"Type", "\"simplesegmentation\""}},
-        {{"Type", "\"\""}},
-        {{"TOFHacks", ""}},
-        {{"FloorDetector", "\"none\""}},
-        {{"Background", "{\"BackgroundMode\": \"static_first_frame\", "
-                        "\"CalibrationFramesNumber\": \"many\"}"}},
+    const std::string motion = "\"MotionSegmentation\"";
+    struct Case {
+        std::map<std::string, std::string> changes;
+        std::map<std::string, std::string> meant; ///< The same, said in full.
     };
-    for (const auto& changes : cases) {
+    const Case cases[] = {
+        {{{"Type", "\"\""}}, {}}, // Whatever is not another type is the Stereo one.
+        {{{"Type", "\"simplesegmentation\""}}, {}}, // Names are matched exactly.
+        {{{"TOFHacks", ""}}, {}},                   // Only the experimental one needs it.
+        {{{"Type", motion}, {"median", "7"}}, {{"Type", motion}}}, // Only the Stereo one filters.
+        // An optional number that is none falls back to its default, which a classic
+        // segmentation never reads.
+        {{{"Background", "{\"BackgroundMode\": \"static_first_frame\", "
+                         "\"CalibrationFramesNumber\": \"many\"}"}},
+         {{"Background", "{\"BackgroundMode\": \"static_first_frame\", "
+                         "\"CalibrationFramesNumber\": 30}"}}},
+    };
+    for (const auto& [changes, meant] : cases) {
         SCOPED_TRACE(changes.begin()->first + ": " + changes.begin()->second);
-        EXPECT_EQ(errorOfBuilding(changes), "");
+        const std::vector<Tracked> taken = walkThrough(changes);
+        const std::vector<Tracked> expected = walkThrough(meant);
+        ASSERT_FALSE(expected.back().users.empty());
+        for (size_t frame = 0; frame < taken.size(); ++frame) {
+            SCOPED_TRACE(frame);
+            EXPECT_EQ(cv::countNonZero(taken[frame].labels != expected[frame].labels), 0);
+            EXPECT_EQ(idsOf(taken[frame].users), idsOf(expected[frame].users));
+        }
     }
+}
+
+TEST(PeopleTracker, FiltersTheStereoLabelsByTheirMedian)
+{
+    // Until somebody is labelled, the filter has changed nothing that the next frame builds on.
+    const std::vector<Tracked> plain = walkThrough({});
+    const std::vector<Tracked> filtered = walkThrough({{"median", "5"}});
+    const auto first = std::find_if(plain.begin(), plain.end(), [](const Tracked& tracked) {
+        return cv::countNonZero(tracked.labels) > 0;
+    });
+    ASSERT_NE(first, plain.end());
+    cv::Mat expected;
+    cv::medianBlur(first->labels, expected, 5);
+    const cv::Mat& labels = filtered[first - plain.begin()].labels;
+    EXPECT_NE(cv::countNonZero(first->labels != expected), 0);
+    EXPECT_EQ(cv::countNonZero(labels != expected), 0);
+}
+
+TEST(PeopleTracker, RefusesACameraThatSeesNearlyHalfTheWorld)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float infinity = std::numeric_limits<float>::infinity();
+    for (const float focalLength : {1e-3f, 0.99f, 0.f, -575.f, nan, infinity}) {
+        SCOPED_TRACE(focalLength);
+        const std::string error =
+            errorOf([&] { PeopleTracker(configuration(), focalLength, 3.14f, 3.14f); });
+        EXPECT_NE(error.find("focal length"), std::string::npos) << error;
+    }
+    EXPECT_EQ(errorOf([] { PeopleTracker(configuration(), 1, 3.14f, 3.14f); }), "");
 }
 
 TEST(PeopleTracker, SaysSoBeforeABoxCutterFails)

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <memory>
 
 namespace qel::segmentation::testing {
@@ -50,6 +51,33 @@ cv::Mat lowMask(const scene::Camera& camera, const scene::Frame& frame, float he
     return mask;
 }
 
+/// A wide camera whose factors from pixels to millimetres are powers of two, so that a point put
+/// at the right pixel has exactly the coordinates it is meant to have.
+PointCloud exactCloud()
+{
+    return {1280, 960, 256};
+}
+
+/// Depth that shows in every column one point at `nearMm(column)`, from 4736 to 4863 mm away, at
+/// the height `heightMm(x)` rounded to a row, and one at 4900 mm just above it. The cells of the
+/// nearer band are then level with their neighbours, and those of the farther one are not.
+cv::Mat_<short> nearBandOfCells(const PointCloud& cloud, const std::function<short(int)>& nearMm,
+                                const std::function<float(float)>& heightMm)
+{
+    constexpr short FARTHER = 4900;
+    cv::Mat_<short> depth = cv::Mat_<short>::zeros(cloud.size());
+    const auto see = [&](int column, float y, short z) {
+        depth(cloud.cy() - cvRound(y / (cloud.ky() * z)), column) = z;
+    };
+    for (int column = 0; column < depth.cols; ++column) {
+        const short z = nearMm(column);
+        const float y = heightMm(cloud.xFactor(column) * z);
+        see(column, y, z);
+        see(column, y, FARTHER);
+    }
+    return depth;
+}
+
 TEST(FloorDetector, AdoptsTheFloorOnceInTheTenthFrame)
 {
     const scene::Camera camera = roomCamera();
@@ -85,6 +113,47 @@ TEST(FloorDetector, NeverTakesAPlaneLessThanHalfAMetreBelowTheCamera)
     for (int frame = 1; frame <= 20; ++frame)
         detector.detect(signedDepth(scene::withNoise(room.render().depth, frame)));
     EXPECT_EQ(detector.getPlane().offset, -10000);
+}
+
+// Every candidate lies at one depth, so every plane through three of them is upright: a wall
+// that faces the camera.
+TEST(FloorDetector, NeverTakesAnUprightPlane)
+{
+    const PointCloud cloud = exactCloud();
+    const auto height = [](float x) {
+        const float across = (x - 1000) / 6000;
+        return -900 - 2000 * across * across;
+    };
+    const auto nearMm = [](int) { return short{4750}; };
+    const cv::Mat_<short> depth = nearBandOfCells(cloud, nearMm, height);
+    FloorDetector detector{SegmentationSettings{}};
+    detector.setPointCloud(&cloud);
+    for (int frame = 1; frame <= 20; ++frame)
+        detector.detect(depth);
+    EXPECT_EQ(detector.getPlane().offset, -10000);
+}
+
+// A level floor never meets the optical axis, so its point is the one below the camera.
+TEST(FloorDetector, PlacesALevelFloorBelowTheCamera)
+{
+    constexpr float HEIGHT_MM = 890.625f; // Seen exactly from rows 95 and 96 below the centre.
+    const PointCloud cloud = exactCloud();
+    const auto nearMm = [](int column) { return short(column % 2 == 0 ? 4800 : 4750); };
+    const cv::Mat_<short> depth = nearBandOfCells(cloud, nearMm, [&](float) { return -HEIGHT_MM; });
+    FloorDetector detector{SegmentationSettings{}};
+    detector.setPointCloud(&cloud);
+    for (int frame = 1; frame <= 10; ++frame)
+        detector.detect(depth);
+
+    const cv::Point3f unset(7, 7, 7);
+    cv::Point3f point = unset, normal = unset;
+    detector.getFloor(point, normal);
+    EXPECT_EQ(normal, cv::Point3f(0, -1, 0));
+    EXPECT_EQ(point, cv::Point3f(0, -HEIGHT_MM, 0));
+    point = normal = unset;
+    detector.getFloorProjective(point, normal);
+    EXPECT_EQ(point, unset);
+    EXPECT_EQ(normal, unset);
 }
 
 // The smaller size leaves a band of columns that is narrower than 8.
@@ -124,9 +193,15 @@ TEST(FloorDetectors, RemoveTheFloorAndKeepThePerson)
 
 TEST(PeopleTracker, GivesAFiniteFloorOrNone)
 {
-    for (const double pitch : {0.15, 0.0}) {
-        SCOPED_TRACE(pitch);
-        const scene::Camera camera = roomCamera({320, 240}, pitch);
+    struct Mounting {
+        cv::Size size;
+        double pitchRadians;
+    };
+    // Pixels are square also where the image is not 4:3.
+    for (const Mounting mounting :
+         {Mounting{{320, 240}, 0.15}, Mounting{{320, 240}, 0.0}, Mounting{{352, 288}, 0.15}}) {
+        SCOPED_TRACE(::testing::Message() << mounting.size << ", " << mounting.pitchRadians);
+        const scene::Camera camera = roomCamera(mounting.size, mounting.pitchRadians);
         const Walk walk(camera, {});
         PeopleTracker tracker = walk.makeTracker(configuration());
         for (int frame = 0; frame < 12; ++frame) {

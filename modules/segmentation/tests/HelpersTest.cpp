@@ -5,8 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cmath>
-
 namespace qel::segmentation {
 namespace {
 
@@ -41,9 +39,8 @@ TEST(Helpers, StayInsideTheirImagesAndRanges)
     std::vector<float> values = {1, 2, 3};
     EXPECT_EQ(normalizeAndResample(values, 4, 0, 0.5f), std::vector<float>(4, 0));
 
-    const double correlation = minCircularCorrelation({1, 2, 3}, {3, 1, 2}, 5);
-    EXPECT_TRUE(std::isfinite(correlation));
-    EXPECT_LE(correlation, 1);
+    // Shifts beyond the length wrap around both ways: 1·3 + 2·1 + 3·2 is the least product.
+    EXPECT_DOUBLE_EQ(minCircularCorrelation({1, 2, 3}, {3, 1, 2}, 5), 11.0 / 14);
 
     cv::Mat_<float> regions(3, 4, 0.f);
     regions(0, 0) = regions(0, 1) = 1;

@@ -27,7 +27,8 @@ class ClassicPipeline;
 class PeopleTracker {
 public:
     /// Reads the section "Segmentation" of `config`, and throws, naming the key, if one is missing
-    /// or unusable. `focalLength` is in pixels of the frames to come; the angles are in radians.
+    /// or unusable. `focalLength` is in pixels of the frames to come, at least 1 and finite, or
+    /// this throws too; the angles are in radians.
     PeopleTracker(const utils::io::JsonNode& config, float focalLength, float horizontalFov,
                   float verticalFov);
     ~PeopleTracker();

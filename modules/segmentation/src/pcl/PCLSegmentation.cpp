@@ -37,9 +37,14 @@ void PCLSegmentation::show(const std::vector<cv::Point3f>& points) const
     constexpr int TOP_VIEW_CELL = 20;
     const cv::Size square(SurfaceGrid::CELL_SIZE, SurfaceGrid::CELL_SIZE);
 
+    // A square centred outside this would not touch the image.
+    const cv::Rect reach(-cv::Point(square), _pointCloud.size() + square * 2);
     cv::Mat cells = cv::Mat::zeros(_pointCloud.size(), CV_8UC3);
     for (const cv::Point3f& point : points) {
-        const cv::Point corner = _pointCloud.project(point) - cv::Point(square / 2);
+        const cv::Point pixel = _pointCloud.project(point);
+        if (!reach.contains(pixel))
+            continue;
+        const cv::Point corner = pixel - cv::Point(square / 2);
         const cv::Vec3b color = colorOfHue(360 * point.z / static_cast<float>(_maxDistance));
         cv::rectangle(cells, cv::Rect(corner, square), color);
     }
