@@ -107,11 +107,14 @@ TEST(PoseOptimizationPipeline, FindsNoJointsForAUserWithoutSlotOrPixelsAndTrusts
     const Scene scene(CAMERA);
     SamplePipeline sample(POSE);
     const scene::Frame frame = renderNoisy(scene, {squatter(0.5f)}, 0);
-    // The first user fills the joints that the skeletonizer shares between users.
-    sample.process(frame);
-    const Skeleton& unserved = processAs(sample, frame, 25);
-    EXPECT_THAT(unserved.confidences, Each(0));
-    EXPECT_THAT(unserved.positions, Each(cv::Point3f()));
+    // The first user fills the joints that the skeletonizer shares between users. The second time
+    // round, the user without a slot is no longer new, and so no longer reset.
+    for (int i = 0; i < 2; ++i) {
+        sample.process(frame);
+        const Skeleton& unserved = processAs(sample, frame, 25);
+        EXPECT_THAT(unserved.confidences, Each(0));
+        EXPECT_THAT(unserved.positions, Each(cv::Point3f()));
+    }
 
     for (int i = 0; i < 3; ++i)
         sample.process(frame);

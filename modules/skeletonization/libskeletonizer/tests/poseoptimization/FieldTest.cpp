@@ -1,3 +1,5 @@
+#include "normalization/DepthMapNormalizer.h"
+#include "poseoptimization/energy/FieldEnergyFunction.h"
 #include "poseoptimization/field/FieldPredictor.h"
 #include "poseoptimization/field/VectorFieldFinder.h"
 
@@ -59,6 +61,92 @@ TEST(VectorField, CarriesAJointWithTheSurfaceNearIt)
     EXPECT_EQ(predictor.predict(onSurface, source, {}, {}), onSurface);
     const Points leap(source.size(), cv::Point3f(0, 0, -700));
     EXPECT_EQ(predictor.predict(onSurface, source, {}, leap), onSurface);
+}
+
+/// A flat user at `depthMm`, 120 x 300 pixels of the reference frame, through the normaliser.
+struct FlatUser {
+    static constexpr int LEFT = 260, TOP = 90, WIDTH = 120, HEIGHT = 300;
+    /// Holes: one pixel in 30, and a block that any sampling grid hits.
+    static constexpr int HOLE_LEFT = 290, HOLE_TOP = 200, HOLE_SIDE = 40;
+
+    FlatUser(uint16_t depthMm, double depthScale) : depthMm(depthMm)
+    {
+        cv::Mat1w depth(utils::ni::REFERENCE_HEIGHT, utils::ni::REFERENCE_WIDTH, uint16_t{0});
+        cv::Mat1b mask(depth.size(), uint8_t{0});
+        mask(cv::Rect(LEFT, TOP, WIDTH, HEIGHT)) = 255;
+        depth.setTo(depthMm, mask);
+        for (int pixel = 0; pixel < static_cast<int>(depth.total()); pixel += 30)
+            depth(pixel / depth.cols, pixel % depth.cols) = 0;
+        depth(cv::Rect(HOLE_LEFT, HOLE_TOP, HOLE_SIDE, HOLE_SIDE)) = 0;
+
+        normalizer.setDepthScale(depthScale);
+        const cv::Rect2f box(0, 0, 1, 1);
+        normalizer.normalize(depth, mask, frame.normalizedDepth, frame.normalizedMask, nullptr, box,
+                             depthMm);
+        frame.normalizer = &normalizer;
+        frame.coordConverter = &converter;
+    }
+
+    /// Whether the point is seen through the block of holes, two pixels in from its sides.
+    bool isInHoleBlock(const cv::Point3f& point) const
+    {
+        const cv::Point pixel = converter.realWorldToPixel(point);
+        return cv::Rect(HOLE_LEFT + 2, HOLE_TOP + 2, HOLE_SIDE - 4, HOLE_SIDE - 4).contains(pixel);
+    }
+
+    uint16_t depthMm;
+    const utils::ni::CoordConverter converter{utils::ni::REFERENCE_FOCAL_LENGTH,
+                                              utils::ni::REFERENCE_FOCAL_LENGTH};
+    utils::normalization::DepthMapNormalizer normalizer{
+        static_cast<float>(utils::ni::REFERENCE_FOCAL_LENGTH)};
+    FrameData frame;
+};
+
+TEST(UserSurface, NeverTakesAPixelWithoutDepth)
+{
+    // The normalised depth wraps around for a user beyond 4096 mm divided by the scale.
+    const std::pair<uint16_t, double> cases[] = {
+        {5000, 1900 / 1770.0}, {4000, 1.3}, {3000, 1.4}, {5000, 1}, {2000, 0.9}, {6000, 0.85},
+    };
+    for (const auto& [depthMm, scale] : cases) {
+        SCOPED_TRACE(::testing::Message() << depthMm << " mm, scale " << scale);
+        FlatUser user(depthMm, scale);
+        ASSERT_FALSE(user.frame.normalizedDepth.empty());
+        FieldEnergyFunction::sampleUser(user.frame);
+
+        const Points& points = user.frame.userPoints;
+        EXPECT_GT(points.size(), 50u);
+        for (const cv::Point3f& point : points) {
+            ASSERT_NEAR(point.z, depthMm, 2) << point;
+            EXPECT_FALSE(user.isInHoleBlock(point)) << point;
+        }
+    }
+}
+
+TEST(UserSurface, IsSampledAboutEveryGivenSpacing)
+{
+    const cv::Mat1w depth(40, 60, uint16_t{4000});
+    cv::Mat1b mask(depth.size(), uint8_t{0});
+    mask(cv::Rect(10, 5, 30, 30)) = 1;
+    const float focal = static_cast<float>(utils::ni::REFERENCE_FOCAL_LENGTH);
+    // 40 mm at 4 m are 5.76 pixels; at 65 m, the farthest depth, less than one.
+    EXPECT_EQ(FieldEnergyFunction::meanStep(depth, mask, 40, focal), 5);
+    EXPECT_EQ(FieldEnergyFunction::meanStep(depth, mask, 40 * 20, focal), 115);
+    EXPECT_EQ(FieldEnergyFunction::meanStep(depth * 50, mask, 40, focal), 1);
+    // Nothing under the mask, or no image at all: one sample at most.
+    EXPECT_EQ(FieldEnergyFunction::meanStep(depth, cv::Mat1b(depth.size(), uint8_t{0}), 40, focal),
+              60);
+    EXPECT_EQ(FieldEnergyFunction::meanStep(cv::Mat(), cv::Mat(), 40, focal), 1);
+
+    cv::Mat1w withHole = depth.clone();
+    withHole(10, 15) = 0;
+    const Points samples = FieldEnergyFunction::samplePoints(withHole, mask, 5);
+    ASSERT_EQ(samples.size(), 36u);
+    for (const cv::Point3f& sample : samples) {
+        EXPECT_TRUE(cv::Rect(10, 5, 30, 30).contains({int(sample.x), int(sample.y)})) << sample;
+        EXPECT_EQ(int(sample.x) % 5 + int(sample.y) % 5, 0) << sample;
+    }
+    EXPECT_EQ(samples[7], cv::Point3f(15, 10, 0));
 }
 
 } // namespace

@@ -84,9 +84,12 @@ TEST(BoneGeometry, MeasuresTheWayToASolidCylinder)
 TEST(DepthSurface, LeavesAPointItCannotProjectWhereItIs)
 {
     const cv::Mat depth(480, 640, CV_16U, cv::Scalar(2000));
+    // The camera itself, beside it, in front of it but nearer than a millimetre, undefined, out of
+    // view, and behind the surface.
     for (const Eigen::Vector3d& point :
-         {Eigen::Vector3d(0, 0, 0), Eigen::Vector3d(10, 10, 0.5), Eigen::Vector3d(NAN, 0, 1000),
-          Eigen::Vector3d(1e9, 0, 1000), Eigen::Vector3d(0, 0, 3000)}) {
+         {Eigen::Vector3d(0, 0, 0), Eigen::Vector3d(10, 10, 0.5), Eigen::Vector3d(0.2, -0.1, 0.5),
+          Eigen::Vector3d(NAN, 0, 1000), Eigen::Vector3d(1e9, 0, 1000),
+          Eigen::Vector3d(0, 0, 3000)}) {
         const SurfaceMatch match = findNearestDepthMapPoint(point, 225, depth);
         EXPECT_EQ(match.squaredDistance, 0) << point.transpose();
     }

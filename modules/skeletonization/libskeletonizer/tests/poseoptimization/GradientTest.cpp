@@ -6,6 +6,7 @@
 #include "poseoptimization/energy/FullEnergyFunction.h"
 #include "poseoptimization/energy/IntersectionEnergyFunction.h"
 #include "poseoptimization/energy/WeightsEnergyFunction.h"
+#include "poseoptimization/optimizer/MStepNLoptOptimizer.h"
 #include "poseoptimization/parameterization/EulerParameters.h"
 #include "poseoptimization/parameterization/EulerSkeletonParameterization.h"
 #include "poseoptimization/processing/MeanPointProcessor.h"
@@ -168,7 +169,7 @@ TEST(EnergyGradient, AgreesWithFiniteDifferences)
         {"joint cloud", maker<EnergyFunction>(), 1e-6, 1e-6},
         {"field", maker<FieldEnergyFunction>(), 1e-3, 1e-3},
         // Its value follows a piecewise linear stand-in for the exponential, its slope the true
-        // one.
+        // one. In this state, far from the votes, they differ by a few per cent; see below.
         {"weights", maker<WeightsEnergyFunction>(), 1e-3, 0.15},
         {"depth", maker<DepthEnergyFunction>(), 1e-6, 1e-6},
         {"depth consistency", maker<DepthConsistencyEnergyFunction>(), 1e-3, 3e-2},
@@ -187,6 +188,45 @@ TEST(EnergyGradient, AgreesWithFiniteDifferences)
                       term.largestError);
         }
     }
+}
+
+TEST(EnergyGradient, OfTheWeightsIsRoughNearTheVotes)
+{
+    // The value follows a piecewise linear stand-in for the exponential and the slope the true
+    // one. Far from the votes, as above, that costs a few per cent. Near them, where the solver
+    // spends its evaluations, the slope is off by a quarter to two fifths, and the fit lives with
+    // it.
+    std::mt19937 random(7);
+    const auto model = loadModel();
+    const auto parameterization = std::make_shared<Parameterization>(model);
+    const auto frame = std::make_shared<FrameData>();
+    const VoteClouds votes = votesAround(exercisingPerson(2.0), 30, 25, random);
+    frame->jointClouds = std::make_shared<JointClouds>(&votes);
+    MeanPointProcessor().process(*frame, *model);
+    EnergyFunction clouds(frame, model, parameterization);
+    clouds.update(*model, *frame);
+    MStepNLoptOptimizer({100, 1e-6, 1e-6, 1e-6})
+        .optimize(*frame, *model, *parameterization, clouds);
+    ASSERT_LT(worstJointError(*model, exercisingPerson(2.0)), 30);
+
+    WeightsEnergyFunction weights(frame, model, parameterization);
+    weights.update(*model, *frame);
+    ParameterArray x{};
+    parameterization->getParameters(x.data());
+    const int n = parameterization->getActiveParameterCount();
+    std::vector<double> gradient(n, NAN);
+    double ignored = 0;
+    weights.getValueAndGradient(x.data(), n, &ignored, gradient.data());
+    const auto value = [&](const Eigen::VectorXd& at) {
+        double result = 0;
+        weights.getValueAndGradient(at.data(), n, &result, nullptr);
+        return result;
+    };
+    const double error =
+        testing::gradientError(value, Eigen::Map<const Eigen::VectorXd>(x.data(), n),
+                               Eigen::Map<const Eigen::VectorXd>(gradient.data(), n), 1e-3);
+    RecordProperty("relativeError", std::to_string(error));
+    EXPECT_LT(error, 0.45);
 }
 
 TEST(EulerParameterization, MovesEachJointAsItsJacobianSays)

@@ -61,6 +61,8 @@ TEST(PoseModel, RefusesAFileThatIsNoTreeOfBones)
                        R"(bone="upper_spine" parent="skull")"},
              {R"(bone="skull" parent="neck_base")", R"(bone="skull" parent="skull")"},
              {"<hierarchy>", R"(<hierarchy><boneparent bone="root" parent="shin_b"/>)"},
+             // No loop in the links, but the root below a bone that the root would carry.
+             {R"(bone="leg_end_b" parent="shin_b")", R"(bone="root" parent="leg_end_b")"},
              // Ids that are not 0 to n - 1 once the repeated name has been dropped.
              {R"(name="head_end")", R"(name="skull")"},
              {R"(id="23")", R"(id="24")"},

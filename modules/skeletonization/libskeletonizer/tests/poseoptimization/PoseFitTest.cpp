@@ -1,3 +1,4 @@
+#include "io/Text.h"
 #include "poseoptimization/ModelFixture.h"
 #include "poseoptimization/PoseOptimizationSkeletonizer.h"
 #include "poseoptimization/optimizer/EMOptimizer.h"
@@ -123,6 +124,23 @@ TEST(PoseFit, KeepsItsPoseWhenVotesAreMissing)
         fit.run(votes);
         EXPECT_LT(worstJointError(fit.model(), truth), 10);
     }
+}
+
+TEST(PoseFit, TakesAModelWithMoreBonesThanJoints)
+{
+    std::string model = utils::io::readFile(modelPath()).value();
+    model = testing::replaced(model, "</bones>", R"(<bone name="crown" id="24" length="50">
+            <rotation angle="0"><axis x="0" y="0" z="1"/></rotation>
+            <direction x="0" y="1" z="0"/></bone></bones>)");
+    model = testing::replaced(model, "<hierarchy>",
+                              R"(<hierarchy><boneparent bone="crown" parent="head_end"/>)");
+    const testing::TemporaryDirectory directory;
+    FrameworkSettings settings = sampleSettings();
+    settings.skeletonPath = directory.write("model.xml", model);
+
+    Fit fit(settings);
+    ASSERT_EQ(fit.model().getBoneCount(), MODEL_BONE_COUNT + 1);
+    EXPECT_LT(fit.follow(10, 100, 20, {100, 50, 2500}).back(), 15);
 }
 
 TEST(PoseFit, IsBuiltFromTheEnabledTermsInAFixedOrder)

@@ -35,14 +35,18 @@ TEST(Scene3D, DrawsTheNearerOfTwoPointsOnOnePixel)
 TEST(Scene3D, RendersScenesThatAFitCannotFrame)
 {
     // One point stands at the eye itself, and segments alone give the fit nothing to go by.
-    Scene3D single, lines, empty;
+    Scene3D single, lines, empty, besideTheEye;
     single.addPoints({{{5, 5, 5}, {255, 255, 255}}});
     lines.addSegment({-100, 0, 1000}, {100, 0, 1000}, {255, 255, 255}, 0);
     lines.addCircle({0, 0, 1000}, 10, 1, {255, 255, 255});
     lines.addText("head", {0, 50, 1000}, {255, 255, 255});
     lines.addBox({-50, -50, 900}, {50, 50, 1100}, {255, 255, 255}, 1, {10, 20, 30});
 
+    // One end lies some 10^10 pixels off the picture, beyond what an int can hold.
+    besideTheEye.addSegment({0, 0, 1000}, {1000, 0, 1e-6f}, {255, 255, 255}, 1);
+
     EXPECT_EQ(litPixels(single.render(64, 48)), 0);
+    EXPECT_EQ(litPixels(besideTheEye.render(64, 48)), 0);
     EXPECT_GT(litPixels(lines.render(64, 48)), 0);
     EXPECT_EQ(litPixels(empty.render(64, 48)), 0);
 }

@@ -66,8 +66,15 @@ void FieldEnergyFunction::sampleUser(FrameData& frame)
     const int step = meanStep(depth, mask, SPACING_MM, utils::ni::REFERENCE_FOCAL_LENGTH);
 
     frame.userPoints.clear();
+    if (depth.empty())
+        return;
+    // What a pixel without depth became. Brought back, it would be a point at the camera or, once
+    // the normalised depth has wrapped around, one tens of metres behind the user.
+    const auto noDepth =
+        static_cast<uint16_t>(utils::ni::truncate(frame.normalizer->normalizePoint({}).z));
     for (const cv::Point3f& sample : samplePoints(depth, mask, step)) {
-        // A pixel without depth would become a point of the user at the camera itself.
+        if (sample.z == noDepth)
+            continue;
         const cv::Point3f projective = frame.normalizer->denormalizePoint(sample);
         if (projective.z >= NEAREST_MM && projective.z < FARTHEST_MM)
             frame.userPoints.push_back(frame.coordConverter->projectiveToRealWorld(projective));

@@ -18,7 +18,7 @@ public:
     void getValue(const double* x, unsigned n, double* value) override;
     void getGradient(const double* x, unsigned n, double* gradient) override;
 
-    /// Refills `userPoints` from the frame's normalised images.
+    /// Refills `userPoints` from the frame's normalised images. A pixel without depth gives none.
     static void sampleUser(FrameData& frame);
     /// The pixels that `spacing` millimetres cover at the mean depth under the mask; at least 1.
     static int meanStep(const cv::Mat& depth, const cv::Mat& mask, float spacing,
