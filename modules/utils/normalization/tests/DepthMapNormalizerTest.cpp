@@ -111,6 +111,17 @@ TEST(DepthMapNormalizer, PlacesTheUsersDepthAtTheOffsetAndKeepsTheRestInScale)
     EXPECT_EQ(result.fullDepth.at<uint16_t>(24, 72), 4216);
 }
 
+TEST(DepthMapNormalizer, MeasuresAUserWhoFillsAWholeFarFrame)
+{
+    // 640 x 480 pixels at 10 m: their depths add up to more than an int holds.
+    const cv::Mat depth(480, 640, CV_16U, cv::Scalar(10000));
+    const cv::Mat mask(depth.size(), CV_8U, cv::Scalar(1));
+    DepthMapNormalizer normalizer(575.7f);
+    const Normalized result = normalize(normalizer, depth, mask);
+    EXPECT_EQ(normalizer.userDepth, 10000);
+    EXPECT_FALSE(result.depth.empty());
+}
+
 TEST(DepthMapNormalizer, FindsNoUserInWhatCannotShowOne)
 {
     const cv::Mat depth(240, 320, CV_16U, cv::Scalar(2000));
