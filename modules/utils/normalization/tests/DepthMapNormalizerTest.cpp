@@ -113,12 +113,13 @@ TEST(DepthMapNormalizer, PlacesTheUsersDepthAtTheOffsetAndKeepsTheRestInScale)
 
 TEST(DepthMapNormalizer, MeasuresAUserWhoFillsAWholeFarFrame)
 {
-    // 640 x 480 pixels at 10 m: their depths add up to more than an int holds.
-    const cv::Mat depth(480, 640, CV_16U, cv::Scalar(10000));
+    // 640 x 480 pixels at 20 m, which a 16-bit frame can hold: their depths add up to more than
+    // 32 bits do.
+    const cv::Mat depth(480, 640, CV_16U, cv::Scalar(20000));
     const cv::Mat mask(depth.size(), CV_8U, cv::Scalar(1));
     DepthMapNormalizer normalizer(575.7f);
     const Normalized result = normalize(normalizer, depth, mask);
-    EXPECT_EQ(normalizer.userDepth, 10000);
+    EXPECT_EQ(normalizer.userDepth, 20000);
     EXPECT_FALSE(result.depth.empty());
 }
 
