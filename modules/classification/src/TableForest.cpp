@@ -10,7 +10,7 @@ void TableForest::loadFromFile(const std::string& path)
 {
     auto file = utils::io::BinaryReader::open(path, "Cannot open input file");
     if (file.remaining() < sizeof(int32_t))
-        throw std::runtime_error(path + ": Cannot read forest");
+        throw std::runtime_error("Cannot read forest: " + path);
     const int count = file.read<int32_t>();
     _trees.clear();
     if (count < 0)

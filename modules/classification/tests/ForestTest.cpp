@@ -156,7 +156,6 @@ TEST_F(Forest, NamesTheDamagedFileThatItRefuses)
 
     const std::string inconsistent = "Table tree is not consistent";
     const std::pair<std::string, std::string> cases[] = {
-        {"abc", "Cannot read forest"},
         {bytesOf(-1), "the number of trees is negative"},
         {bytesOf(1, 0), "Can't read maximal depth"},
         {bytesOf(1, 31), "Can't read maximal depth"},
@@ -184,6 +183,8 @@ TEST_F(Forest, NamesTheDamagedFileThatItRefuses)
     EXPECT_THROW(load(bytesOf(2) + stump(1) + stump(2).substr(0, 20)), STTInvalidDump);
     EXPECT_THAT(log.text(), ::testing::EndsWith("Can't read nodes\n"));
     EXPECT_EQ(forest.treeCount(), 1);
+    EXPECT_EQ(testing::errorOf([&] { load("abc"); }),
+              "Cannot read forest: " + directory.path() + "forest.bin");
     EXPECT_EQ(testing::errorOf([&] { forest.loadFromFile("none"); }),
               "Cannot open input file: none");
 }

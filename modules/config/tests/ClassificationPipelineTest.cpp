@@ -9,6 +9,14 @@ namespace {
 using ::testing::Each;
 using ::testing::HasSubstr;
 
+/// The sample's classification skeletonizer in the XML format.
+const std::string XML_CLASSIFICATION = R"(
+    <skeletonizer type="classification" basicSkelScaleFactor="0.5">
+        <configuration treesConfigFile="forest.bin" classesConfigFile="colors.xml"
+                       cfgFile="classes.xml" treeNormCoef="4000" normCoef="4000" useGPU="1"/>
+        <postProcessing><filter type="dummyFilter"/></postProcessing>
+    </skeletonizer>)";
+
 TEST(ClassificationPipeline, FindsTheJointsOfUnseenPeople)
 {
     SamplePipeline pipeline("Classification");
@@ -30,12 +38,7 @@ TEST(ClassificationPipeline, FindsTheJointsOfUnseenPeople)
 TEST(ClassificationPipeline, XmlGivesWhatJsonDoes)
 {
     SamplePipeline json("Classification");
-    SamplePipeline xml(XmlPipeline{R"(
-        <skeletonizer type="classification" basicSkelScaleFactor="0.5">
-            <configuration treesConfigFile="forest.bin" classesConfigFile="colors.xml"
-                           cfgFile="classes.xml" treeNormCoef="4000" normCoef="4000" useGPU="1"/>
-            <postProcessing><filter type="dummyFilter"/></postProcessing>
-        </skeletonizer>)"});
+    SamplePipeline xml(XmlPipeline{XML_CLASSIFICATION});
     const scene::Frame frame = scene::Scene().render(scene::Person{});
     EXPECT_EQ(xml.process(frame).positions, json.process(frame).positions);
     EXPECT_GT(xml.record().confidences[Joint::HEAD], 0);
@@ -46,7 +49,16 @@ TEST(ClassificationPipeline, RefusesWhatCouldNotRun)
     const auto errorWith = [](const Edit& edit) {
         return testing::errorOf([&] { SamplePipeline("Classification", {edit}); });
     };
-    EXPECT_THAT(errorWith({"\"NormCoef\": 4000", "\"NormCoef\": 0"}), HasSubstr("NormCoef"));
+    // Both coefficients are divided by, in either format.
+    for (const std::string key : {"NormCoef", "TreeNormCoef"}) {
+        const std::string member = '"' + key + "\": ";
+        EXPECT_THAT(errorWith({member + "4000", member + "0"}), HasSubstr(key));
+    }
+    for (const std::string key : {"normCoef", "treeNormCoef"}) {
+        const XmlPipeline xml{
+            testing::replaced(XML_CLASSIFICATION, key + "=\"4000\"", key + "=\"0\"")};
+        EXPECT_THAT(testing::errorOf([&] { SamplePipeline{xml}; }), HasSubstr(key));
+    }
 
     const testing::TemporaryDirectory directory;
     const std::string noTrees = directory.write("bare.bin", std::string(4, '\0'));

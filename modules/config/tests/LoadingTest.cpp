@@ -300,6 +300,7 @@ TEST_F(Loading, DamagedConfigurationsAreRefusedByNameAndLeaveTheConfigUsable)
              Case{"no_sensor.xml", xmlWith("", ""), "sensor_parameters"},
              Case{"no_fy.xml", xmlWith("", R"(<sensor_parameters fx="500"/>)"), "fy"},
              Case{"zero_fx.xml", xmlWith("", R"(<sensor_parameters fx="0" fy="500"/>)"), "fx"},
+             Case{"zero_fy.xml", xmlWith("", R"(<sensor_parameters fx="500" fy="0"/>)"), "fy"},
              Case{"no_skeletonizer.xml", R"(<config><sensor_parameters fx="1" fy="1"/></config>)",
                   "skeletonizer"},
              Case{"no_filter.xml", xmlWith("<postProcessing/>"), "filter"},

@@ -105,9 +105,17 @@ TEST(RegressionPipeline, RefusesWhatCouldNotRun)
     const auto jsonError = [](const std::string& type, const Edit& edit) {
         return testing::errorOf([&] { SamplePipeline(type, {edit}); });
     };
-    EXPECT_THAT(
-        jsonError("RegressionSkeletonization", {"\"TreeNormCoef\": 4000", "\"TreeNormCoef\": 0"}),
-        HasSubstr("TreeNormCoef"));
+    // Both coefficients are divided by, in either format.
+    for (const std::string key : {"NormCoef", "TreeNormCoef"}) {
+        const std::string member = '"' + key + "\": ";
+        EXPECT_THAT(jsonError("RegressionSkeletonization", {member + "4000", member + "0"}),
+                    HasSubstr(key));
+    }
+    for (const std::string key : {"normCoef", "treeNormCoef"}) {
+        XmlPipeline xml = xmlRegression();
+        xml.skeletonizer = testing::replaced(xml.skeletonizer, key + "=\"4000\"", key + "=\"0\"");
+        EXPECT_THAT(testing::errorOf([&] { SamplePipeline{xml}; }), HasSubstr(key));
+    }
     EXPECT_THAT(jsonError("RegressionSkeletonization", {"\"SkeletonFile\": \"pose_model.xml\"",
                                                         "\"SkeletonFile\": \"colors.xml\""}),
                 HasSubstr("colors.xml"));

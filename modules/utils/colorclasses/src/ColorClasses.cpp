@@ -11,9 +11,20 @@ namespace {
 /// Far more than a tree's one-byte classes can tell apart; only keeps a false count harmless.
 constexpr size_t MAX_CLASSES = 1 << 16;
 
-ClassColor readColor(const io::XmlNode& entry)
+constexpr size_t COLOR_DIGITS = 6;
+constexpr char WRONG_LENGTH[] = "color.size() != 6";
+
+/// A colour of another length is refused with the plain fixed text, not as a malformed table.
+class WrongColorLength : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+ClassColor readColor(const io::XmlNode& entry, const std::string& path)
 {
     const auto text = entry.get<std::string>("col");
+    if (text.size() != COLOR_DIGITS)
+        throw WrongColorLength(WRONG_LENGTH + (": " + path));
     try {
         return parseColor(text);
     } catch (const std::runtime_error& error) {
@@ -21,14 +32,14 @@ ClassColor readColor(const io::XmlNode& entry)
     }
 }
 
-void readTable(const io::XmlNode& root, ColorClasses& table)
+void readTable(const io::XmlNode& root, const std::string& path, ColorClasses& table)
 {
     table.classColors.resize(io::getIndex(root.child(), "count", MAX_CLASSES + 1));
     const std::vector<io::XmlNode> groups = root.children();
     for (size_t group = 1; group < groups.size(); ++group) {
         for (const io::XmlNode& entry : groups[group].children()) {
             const int cls = io::getIndex(entry, "class", table.classColors.size());
-            table.classColors[cls] = readColor(entry);
+            table.classColors[cls] = readColor(entry, path);
             table.colorToClass.emplace(table.classColors[cls], cls);
         }
     }
@@ -38,8 +49,8 @@ void readTable(const io::XmlNode& root, ColorClasses& table)
 
 ClassColor parseColor(const std::string& text)
 {
-    if (text.size() != 6)
-        throw std::runtime_error("color.size() != 6");
+    if (text.size() != COLOR_DIGITS)
+        throw std::runtime_error(WRONG_LENGTH);
     ClassColor color{};
     for (size_t i = 0; i < color.size(); ++i) {
         const char* pair = &text[2 * i];
@@ -58,9 +69,11 @@ int ColorClasses::loadFromFile(const std::string& path)
         throw FileNotFoundException(path);
     const std::optional<io::XmlNode> root = document->findChild();
     if (!root)
-        throw std::runtime_error(path + ": No root");
+        throw std::runtime_error("No root: " + path);
     try {
-        readTable(*root, *this);
+        readTable(*root, path, *this);
+    } catch (const WrongColorLength& error) {
+        throw std::runtime_error(error.what());
     } catch (const std::runtime_error& error) {
         throw ParseXmlException(error.what());
     }

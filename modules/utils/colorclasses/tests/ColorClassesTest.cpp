@@ -5,6 +5,8 @@
 
 #include <gmock/gmock.h>
 
+#include <typeinfo>
+
 namespace qel::utils::colorclasses {
 namespace {
 
@@ -40,12 +42,10 @@ TEST(ColorClasses, NamesTheFileThatItRefuses)
     const std::pair<std::string, std::string> cases[] = {
         {"", "\" not found"},
         {"<any><header>", "\" not found"},
-        {"<!-- nothing -->", "No root"},
         {"<any/>", "<any>"},
         {replaced(TABLE, "count", "size"), "count"},
         {replaced(TABLE, "count=\"4", "count=\"2000000000"), "count"},
         {replaced(TABLE, "class=\"3", "class=\"4"), "class"},
-        {replaced(TABLE, "ff8000", "ff800"), "color.size() != 6"},
         {replaced(TABLE, "ff8000", "ff8g00"), "not hexadecimal"},
     };
     const testing::TemporaryDirectory directory;
@@ -56,6 +56,27 @@ TEST(ColorClasses, NamesTheFileThatItRefuses)
             << content;
     }
     EXPECT_THROW(ColorClasses().loadFromFile(directory.path() + "none"), FileNotFoundException);
+}
+
+TEST(ColorClasses, GivesItsFixedTextsAsPlainErrorsFollowedByTheFile)
+{
+    const std::pair<std::string, std::string> cases[] = {
+        {"<!-- nothing -->", "No root"},
+        {testing::replaced(TABLE, "ff8000", "ff800"), "color.size() != 6"},
+        {testing::replaced(TABLE, "0a0b0c", "0a0b0c0"), "color.size() != 6"},
+    };
+    const testing::TemporaryDirectory directory;
+    for (const auto& [content, text] : cases) {
+        SCOPED_TRACE(content);
+        const std::string path = directory.write("colors.xml", content);
+        try {
+            ColorClasses().loadFromFile(path);
+            ADD_FAILURE() << "accepted";
+        } catch (const std::runtime_error& error) {
+            EXPECT_EQ(typeid(error), typeid(std::runtime_error));
+            EXPECT_EQ(error.what(), text + ": " + path);
+        }
+    }
 }
 
 } // namespace

@@ -111,6 +111,18 @@ TEST(DepthMapNormalizer, PlacesTheUsersDepthAtTheOffsetAndKeepsTheRestInScale)
     EXPECT_EQ(result.fullDepth.at<uint16_t>(24, 72), 4216);
 }
 
+TEST(DepthMapNormalizer, MeasuresAUserWhoFillsAWholeFarFrame)
+{
+    // 640 x 480 pixels at 20 m, which a 16-bit frame can hold: their depths add up to more than
+    // 32 bits do.
+    const cv::Mat depth(480, 640, CV_16U, cv::Scalar(20000));
+    const cv::Mat mask(depth.size(), CV_8U, cv::Scalar(1));
+    DepthMapNormalizer normalizer(575.7f);
+    const Normalized result = normalize(normalizer, depth, mask);
+    EXPECT_EQ(normalizer.userDepth, 20000);
+    EXPECT_FALSE(result.depth.empty());
+}
+
 TEST(DepthMapNormalizer, FindsNoUserInWhatCannotShowOne)
 {
     const cv::Mat depth(240, 320, CV_16U, cv::Scalar(2000));
