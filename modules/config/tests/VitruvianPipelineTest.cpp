@@ -130,11 +130,14 @@ TEST(VitruvianPipeline, XmlGivesWhatJsonDoes)
 {
     const scene::Frame frame = scene::Scene().render(scene::Person{});
     const auto expected = SamplePipeline("Vitruvian").process(frame).positions;
-    for (const std::string scale : {"abc", "3", "0.5"}) {
+    // Neither a large scale nor one that is not above 0 may leave the sampling without a step.
+    const cv::Mat nobody = cv::Mat::zeros(frame.depth.size(), CV_8U);
+    const testing::CapturedStream log(std::clog);
+    for (const std::string scale : {"abc", "3", "0", "-2", "0.5"}) {
         const bool takesEveryPixel = scale != "0.5";
-        EXPECT_EQ(SamplePipeline(xmlWithScale(scale)).process(frame).positions == expected,
-                  takesEveryPixel)
-            << scale;
+        SamplePipeline pipeline(xmlWithScale(scale));
+        EXPECT_EQ(pipeline.process(frame).positions == expected, takesEveryPixel) << scale;
+        EXPECT_THAT(pipeline.process(frame.depth, nobody).confidences, ::testing::Each(0));
     }
     EXPECT_THAT(testing::errorOf([] { SamplePipeline{xmlWithScale("inf")}; }),
                 HasSubstr("basicSkelScaleFactor"));
