@@ -4,7 +4,9 @@
 
 #include <gmock/gmock.h>
 
+#include <cstring>
 #include <iostream>
+#include <sstream>
 
 namespace qel::config {
 namespace {
@@ -130,11 +132,14 @@ TEST(VitruvianPipeline, XmlGivesWhatJsonDoes)
 {
     const scene::Frame frame = scene::Scene().render(scene::Person{});
     const auto expected = SamplePipeline("Vitruvian").process(frame).positions;
-    for (const std::string scale : {"abc", "3", "0.5"}) {
+    // Neither a large scale nor one that is not above 0 may leave the sampling without a step.
+    const cv::Mat nobody = cv::Mat::zeros(frame.depth.size(), CV_8U);
+    const testing::CapturedStream log(std::clog);
+    for (const std::string scale : {"abc", "3", "0", "-2", "0.5"}) {
         const bool takesEveryPixel = scale != "0.5";
-        EXPECT_EQ(SamplePipeline(xmlWithScale(scale)).process(frame).positions == expected,
-                  takesEveryPixel)
-            << scale;
+        SamplePipeline pipeline(xmlWithScale(scale));
+        EXPECT_EQ(pipeline.process(frame).positions == expected, takesEveryPixel) << scale;
+        EXPECT_THAT(pipeline.process(frame.depth, nobody).confidences, ::testing::Each(0));
     }
     EXPECT_THAT(testing::errorOf([] { SamplePipeline{xmlWithScale("inf")}; }),
                 HasSubstr("basicSkelScaleFactor"));
@@ -178,7 +183,19 @@ INSTANTIATE_TEST_SUITE_P(
     Damaged, VitruvianFiles,
     ::testing::Values(
         Damage{"NoTree", "vitruvian_tree.bin", becoming(bytesOf(0)), "no tree"},
+        Damage{"CutTree", "vitruvian_tree.bin",
+               [](std::string bytes) { return bytes.erase(bytes.size() / 2); }, "Can't read nodes"},
         Damage{"TooFewCodes", "vitruvian_codes.bin", becoming(bytesOf(0, 1)), "every leaf"},
+        Damage{"NoRecordInALeaf", "vitruvian_codes.bin",
+               [](const std::string& bytes) {
+                   int32_t leaves = 0;
+                   std::memcpy(&leaves, bytes.data(), sizeof leaves);
+                   std::string empty = bytesOf(leaves, 0);
+                   for (int32_t leaf = 0; leaf < leaves; ++leaf)
+                       empty += bytesOf(leaf);
+                   return empty;
+               },
+               "every leaf"},
         Damage{"ShortMatches", "vitruvian_matches.bin",
                [](std::string bytes) { return bytes.erase(0, 2); }, "Input file corrupted"},
         Damage{"UnknownVertex", "vitruvian_matches.bin",
@@ -188,6 +205,45 @@ INSTANTIATE_TEST_SUITE_P(
                [](std::string text) { return replaced(text, "0 0 0\n1", "0 0 0\n0"); },
                "no rotation"}),
     ::testing::PrintToStringParamName());
+
+TEST(VitruvianPipeline, RefusesAModelOfFewerThanTwelveBones)
+{
+    // A model without the second forearm, consistent in itself: its vertices go to the upper arm,
+    // and the prior has one rotation less.
+    const auto sample = [](const std::string& name) {
+        return *utils::io::readFile(testing::sampleDirectory() + name);
+    };
+    std::string skeleton = sample("vitruvian_skeleton.xml");
+    const size_t bone = skeleton.find("<bone id=\"11\"");
+    skeleton.erase(bone, skeleton.find("</bone>", bone) + 7 - bone);
+    skeleton = replaced(skeleton, R"(<boneparent bone="forearm_b" parent="upper_arm_b"/>)", "");
+    std::string mesh = sample("vitruvian_mesh.xml");
+    for (size_t at = 0; (at = mesh.find("boneindex='11'", at)) != std::string::npos;)
+        mesh.replace(at, 14, "boneindex='10'");
+    std::istringstream priorText(sample("vitruvian_prior.txt"));
+    int size = 0;
+    priorText >> size;
+    std::ostringstream prior;
+    prior << size - 4;
+    for (int k = 0; k < size - 4; ++k) {
+        double mean = 0;
+        priorText >> mean;
+        prior << ' ' << mean;
+    }
+    for (int row = 0; row < size - 4; ++row)
+        for (int column = 0; column < size - 4; ++column)
+            prior << ' ' << (row == column);
+
+    const testing::TemporaryDirectory directory;
+    const std::vector<Edit> edits{
+        replacingFile("vitruvian_skeleton.xml", directory.write("skeleton.xml", skeleton)),
+        replacingFile("vitruvian_mesh.xml", directory.write("mesh.xml", mesh)),
+        replacingFile("vitruvian_prior.txt", directory.write("prior.txt", prior.str()))};
+    const testing::CapturedStream errors(std::cerr);
+    EXPECT_THAT(testing::errorOf([&] { SamplePipeline("Vitruvian", edits); }),
+                HasSubstr("Vitrivian manifold cannot be created"));
+    EXPECT_THAT(errors.text(), AllOf(HasSubstr("fewer than 12 bones"), HasSubstr("skeleton.xml")));
+}
 
 TEST(VitruvianPipeline, KnowsOnlyXmlModels)
 {

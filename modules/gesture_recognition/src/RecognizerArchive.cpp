@@ -30,16 +30,57 @@ BOOST_CLASS_EXPORT_GUID(qel::gesture_recognition::AnalogousRecognizer, "Analogou
 namespace qel::gesture_recognition {
 namespace {
 
-/// Boost indexes a table with the class id that follows the header, unchecked. The first class of
-/// an archive is 0, and a null pointer -1.
-void checkClassId(std::istream& file)
-{
-    using boost::archive::archive_exception;
+using boost::archive::archive_exception;
 
+/// The only class that an archive may name: Boost finds the abstract base by its key too, and
+/// then dereferences the creator that such a class lacks.
+constexpr const char* STORED_CLASS = "AnalogousRecognizer";
+
+std::streamoff bytesLeft(std::istream& file)
+{
+    const std::streampos here = file.tellg();
+    file.seekg(0, std::ios::end);
+    const std::streamoff left = file.tellg() - here;
+    file.seekg(here);
+    return left;
+}
+
+/// Reads the length that precedes a text and the space after it, as Boost does. Boost believes the
+/// length and allocates it before reading the text, so one that the file cannot hold is refused.
+std::streamoff textLength(std::istream& file)
+{
+    long long length = 0;
+    if (!(file >> length) || length < 0 || length >= bytesLeft(file))
+        throw archive_exception(archive_exception::input_stream_error);
+    file.get();
+    return length;
+}
+
+/// Checks the signature's length; Boost reads and checks the signature itself.
+void checkHeader(std::istream& file)
+{
+    const std::streampos start = file.tellg();
+    textLength(file);
+    file.seekg(start);
+}
+
+/// Checks the class that follows the header before Boost reads it: its id, which Boost uses as an
+/// index unchecked (the first class of an archive is 0, and a null pointer -1), and its key.
+void checkStoredClass(std::istream& file)
+{
     const std::streampos start = file.tellg();
     int id = 0;
     if (!(file >> id) || (id != 0 && id != -1))
         throw archive_exception(archive_exception::unregistered_class);
+    if (id == 0) {
+        const std::streamoff length = textLength(file);
+        if (length > BOOST_SERIALIZATION_MAX_KEY_SIZE - 1)
+            throw archive_exception(archive_exception::invalid_class_name);
+        std::string key(static_cast<size_t>(length), '\0');
+        file.read(key.data(), length);
+        if (key != STORED_CLASS)
+            throw archive_exception(archive_exception::unregistered_class);
+    }
     file.seekg(start);
 }
 
@@ -51,8 +92,9 @@ std::unique_ptr<Recognizer> Recognizer::build(const std::string& path)
     if (!file)
         throw Error{"Recognizer::build: can't open file " + path};
 
+    checkHeader(file);
     boost::archive::text_iarchive archive(file);
-    checkClassId(file);
+    checkStoredClass(file);
     Recognizer* recognizer = nullptr;
     archive >> recognizer;
     return std::unique_ptr<Recognizer>(recognizer);

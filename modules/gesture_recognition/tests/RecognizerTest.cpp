@@ -6,8 +6,41 @@
 #include <boost/archive/archive_exception.hpp>
 #include <gmock/gmock.h>
 
+#include <atomic>
+#include <cstdlib>
+#include <new>
+
+// Keeps the largest request of the whole test program, so that a test can tell whether a length
+// read from a file was believed. Out of line, where the compiler cannot mistake the pair for a
+// mismatch of new and free.
+namespace {
+std::atomic<size_t> largestRequest{0};
+}
+
+[[gnu::noinline]] void* operator new(size_t size)
+{
+    size_t largest = largestRequest;
+    while (size > largest && !largestRequest.compare_exchange_weak(largest, size)) {
+    }
+    if (void* memory = std::malloc(size ? size : 1))
+        return memory;
+    throw std::bad_alloc();
+}
+
+[[gnu::noinline]] void operator delete(void* memory) noexcept
+{
+    std::free(memory);
+}
+
+[[gnu::noinline]] void operator delete(void* memory, size_t) noexcept
+{
+    std::free(memory);
+}
+
 namespace qel::gesture_recognition {
 namespace {
+
+using boost::archive::archive_exception;
 
 using ::testing::ElementsAre;
 using ::testing::Field;
@@ -112,11 +145,34 @@ TEST(RecognizerArchive, RefusesBadFiles)
         Throws<Error>(Field(&Error::message, "Recognizer::build: can't open file " + missing)));
     EXPECT_THROW(Recognizer::saveToFile(nullptr, missing), Error);
 
-    for (const char* content :
-         {"hello", "22 serialization::archive 10 0 5 Other 1 0\n0 0 0\n",
-          "22 serialization::archive 10 7 19 AnalogousRecognizer 1 0\n0 0 0\n"}) {
-        EXPECT_THROW(Recognizer::build(directory.write("bad", content)),
-                     boost::archive::archive_exception);
+    // Every length is checked against what the file holds before anything is allocated for it,
+    // and the abstract base, although registered, is no class an archive may create.
+    constexpr size_t SMALL = size_t{1} << 20;
+    const struct {
+        const char* content;
+        archive_exception::exception_code error;
+    } cases[] = {
+        {"hello", archive_exception::input_stream_error},
+        {"22 serialization::archive 10 0 5 Other 1 0\n0 0 0\n",
+         archive_exception::unregistered_class},
+        {"22 serialization::archive 10 7 19 AnalogousRecognizer 1 0\n0 0 0\n",
+         archive_exception::unregistered_class},
+        {"22 serialization::archive 18 0 10 Recognizer 1 0\n0 0 0\n",
+         archive_exception::unregistered_class},
+        {"22 serialization::archive 18 0 2000000000 AnalogousRecognizer 1 0\n0 0 0\n",
+         archive_exception::input_stream_error},
+        {"22 serialization::archive 18 0 -19 AnalogousRecognizer 1 0\n0 0 0\n",
+         archive_exception::input_stream_error},
+        {"2000000000 serialization::archive 18 0 19 AnalogousRecognizer 1 0\n0 0 0\n",
+         archive_exception::input_stream_error},
+    };
+    for (const auto& [content, error] : cases) {
+        const std::string file = directory.write("bad", content);
+        largestRequest = 0;
+        EXPECT_THAT([&] { Recognizer::build(file); },
+                    Throws<archive_exception>(Field(&archive_exception::code, error)))
+            << content;
+        EXPECT_LT(largestRequest, SMALL) << content;
     }
 }
 

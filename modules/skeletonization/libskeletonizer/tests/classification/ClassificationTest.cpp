@@ -32,12 +32,12 @@ struct Classification : ::testing::Test {
         forest->loadFromFile(directory.write("forest.bin", testing::bytesOf(2) + tree + tree));
     }
 
-    ClassificationSkeletonizer make(const std::string& classes)
+    ClassificationSkeletonizer make(const std::string& classes, double scale = 1)
     {
         return ClassificationSkeletonizer({forest,
                                            {&filter, nullptr, &normalizer, &converter},
                                            directory.write("classes.xml", classes),
-                                           1});
+                                           scale});
     }
 
     testing::TemporaryDirectory directory;
@@ -65,6 +65,27 @@ TEST_F(Classification, ConfidenceFollowsTheShareOfVotesWithHysteresis)
         EXPECT_EQ(skeleton.confidences[HEAD], confidence);
         const cv::Point3f middleOfTopRow = converter.projectiveToRealWorld(320, 100, 4000);
         EXPECT_LT(cv::norm(skeleton.positions[HEAD] - middleOfTopRow - cv::Point3f(0, 10, 111)), 1);
+    }
+}
+
+TEST_F(Classification, SamplesEveryPixelAtALargeScaleOrOneThatIsNotAboveZero)
+{
+    cv::Mat1w depth(480, 640, uint16_t{0});
+    depth(cv::Rect(300, 100, 41, 50)) = 4000;
+    const cv::Mat nobody = cv::Mat::zeros(depth.size(), CV_8U);
+    const auto headOf = [&](double scale, const cv::Mat& mask) {
+        ClassificationSkeletonizer skeletonizer = make(CLASSES, scale);
+        Skeleton skeleton;
+        skeleton.reset();
+        skeletonizer.setSkeleton(&skeleton);
+        skeletonizer.process(depth, mask, nullptr);
+        return std::pair{skeleton.positions[HEAD], skeleton.confidences[HEAD]};
+    };
+    const auto everyPixel = headOf(1, depth != 0);
+    ASSERT_GT(everyPixel.second, 0);
+    for (const double scale : {4., 1e30, 0., -1.}) {
+        EXPECT_EQ(headOf(scale, depth != 0), everyPixel) << scale;
+        EXPECT_EQ(headOf(scale, nobody).second, 0) << scale;
     }
 }
 
