@@ -159,5 +159,26 @@ TEST(AnglePipeline, ChangesTreesAsTheUserTurnsAndBack)
     EXPECT_LT(errors.medianMm(), 50) << errors;
 }
 
+TEST(AnglePipeline, SamplesEveryPixelAtAScaleOfZeroOrAboveOne)
+{
+    const scene::Scene scene(CAMERA);
+    const scene::Frame frame = renderNoisy(scene, {scene::Person{{0, 2600}, 10}}, 0);
+    const auto atScale = [&](const std::string& scale) {
+        SamplePipeline sample("AngleSkeletonizer", {{"\"basicSkelScaleFactor\": 0.5",
+                                                     "\"basicSkelScaleFactor\": " + scale}});
+        return sample.process(frame);
+    };
+    const Skeleton everyPixel = atScale("1");
+    EXPECT_GT(everyPixel.confidences[Joint::HEAD], 0);
+    for (const std::string scale : {"0", "3"}) {
+        SCOPED_TRACE(scale);
+        const Skeleton skeleton = atScale(scale);
+        for (int joint = 0; joint < JOINT_COUNT; ++joint) {
+            EXPECT_EQ(skeleton.positions[joint], everyPixel.positions[joint]) << joint;
+            EXPECT_EQ(skeleton.confidences[joint], everyPixel.confidences[joint]) << joint;
+        }
+    }
+}
+
 } // namespace
 } // namespace qel::config

@@ -124,8 +124,10 @@ TEST(PredictedPointsProvider, EveryTreeOrOneTreeLetsEveryGridPixelVote)
         float scale;
         int samples;
     };
-    // 1 / 0.4 is just below 2.5 in float, and so rounds to 2.
-    for (const Case& c : {Case{0.5f, 40 * 40}, Case{0.4f, 40 * 40}, Case{0.2f, 16 * 16}}) {
+    // 1 / 0.4 is just below 2.5 in float, and so rounds to 2. No scale samples more than every
+    // pixel, and one of 0 means every pixel too.
+    for (const Case& c : {Case{0.5f, 40 * 40}, Case{0.4f, 40 * 40}, Case{0.2f, 16 * 16},
+                          Case{3.f, 80 * 80}, Case{0.f, 80 * 80}}) {
         SCOPED_TRACE(c.scale);
         BasicPredictedPointsProvider everyTree(&user.normalizer, &user.converter, forest.forest,
                                                forest.statistics, c.scale);
