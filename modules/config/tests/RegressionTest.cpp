@@ -98,6 +98,40 @@ TEST(Regression, GivesInterleavedUsersWhatEachGetsAlone)
     }
 }
 
+TEST(Regression, KeepsNoTraceOfOneUserInAnotherNorOfAUserWhoStartsAnew)
+{
+    // Two people change between random poses side by side; with this seed some of their joints
+    // come and go, which is when what is remembered of a user decides.
+    constexpr int FRAMES = 16, RESTART = 8;
+    const Scene scene(CAMERA);
+    cv::RNG rng = scene::seededRng(7);
+    std::array<std::array<Person, 2>, 2> poses;
+    for (auto& [from, to] : poses) {
+        from = scene::randomPerson(rng);
+        to = scene::randomPerson(rng);
+    }
+    for (Person& person : poses[0])
+        person.position = {-700, 3000};
+    for (Person& person : poses[1])
+        person.position = {700, 2700};
+
+    SamplePipeline together(REGRESSION), firstAlone(REGRESSION), secondAlone(REGRESSION);
+    for (int i = 0; i < FRAMES; ++i) {
+        SCOPED_TRACE(i);
+        const float t = i / (FRAMES - 1.f);
+        const scene::Frame frame = renderNoisy(scene,
+                                               {scene::interpolate(poses[0][0], poses[0][1], t),
+                                                scene::interpolate(poses[1][0], poses[1][1], t)},
+                                               i);
+        if (i == RESTART)
+            together.record(2).reset();
+        expectSameJoints(together.process(frame, 1), firstAlone.process(frame, 1));
+        together.process(frame, 2);
+        if (i >= RESTART)
+            expectSameJoints(together.record(2), secondAlone.process(frame, 2));
+    }
+}
+
 TEST(Regression, LosesEveryJointWithTheMaskAndRegainsThem)
 {
     const Scene scene(CAMERA);
