@@ -115,7 +115,8 @@ TEST(Regression, KeepsNoTraceOfOneUserInAnotherNorOfAUserWhoStartsAnew)
     for (Person& person : poses[1])
         person.position = {700, 2700};
 
-    SamplePipeline together(REGRESSION), firstAlone(REGRESSION), secondAlone(REGRESSION);
+    SamplePipeline together(REGRESSION), firstAlone(REGRESSION), firstAnew(REGRESSION),
+        secondAlone(REGRESSION);
     for (int i = 0; i < FRAMES; ++i) {
         SCOPED_TRACE(i);
         const float t = i / (FRAMES - 1.f);
@@ -124,11 +125,12 @@ TEST(Regression, KeepsNoTraceOfOneUserInAnotherNorOfAUserWhoStartsAnew)
                                                 scene::interpolate(poses[1][0], poses[1][1], t)},
                                                i);
         if (i == RESTART)
-            together.record(2).reset();
-        expectSameJoints(together.process(frame, 1), firstAlone.process(frame, 1));
-        together.process(frame, 2);
-        if (i >= RESTART)
-            expectSameJoints(together.record(2), secondAlone.process(frame, 2));
+            together.record(1).reset();
+        together.process(frame, 1);
+        // Someone who starts anew is compared with a pipeline that has never seen anyone.
+        expectSameJoints(together.record(1),
+                         (i < RESTART ? firstAlone : firstAnew).process(frame, 1));
+        expectSameJoints(together.process(frame, 2), secondAlone.process(frame, 2));
     }
 }
 
