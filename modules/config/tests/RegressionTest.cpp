@@ -134,6 +134,34 @@ TEST(Regression, KeepsNoTraceOfOneUserInAnotherNorOfAUserWhoStartsAnew)
     }
 }
 
+TEST(Regression, ABoneFoldedToNothingInTheLastFrameKeepsItsLength)
+{
+    const Scene scene(CAMERA);
+    for (const uint64_t seed : {14, 15}) {
+        SCOPED_TRACE(seed);
+        cv::RNG rng = scene::seededRng(seed);
+        const Person someone = scene::randomPerson(rng);
+        SamplePipeline sample(REGRESSION);
+        for (int i = 0; i < 3; ++i)
+            sample.process(renderNoisy(scene, {someone}, i));
+
+        // Shoulder and elbow B confidently on one point, as a filter might leave them.
+        Skeleton& record = sample.record();
+        ASSERT_GT(
+            std::min(record.confidences[Joint::SHOULDER_B], record.confidences[Joint::ELBOW_B]),
+            0.7f);
+        record.positions[Joint::ELBOW_B] = record.positions[Joint::SHOULDER_B];
+        const scene::Frame frame = renderNoisy(scene, {someone}, 3);
+        sample.process(frame);
+        for (const Joint joint : RECORD_JOINT) {
+            if (record.confidences[joint] > 0.5f) {
+                EXPECT_LT(cv::norm(record.positions[joint] - frame.people[0].joints[joint]), 100)
+                    << joint;
+            }
+        }
+    }
+}
+
 TEST(Regression, LosesEveryJointWithTheMaskAndRegainsThem)
 {
     const Scene scene(CAMERA);
