@@ -98,32 +98,33 @@ TEST(Regression, GivesInterleavedUsersWhatEachGetsAlone)
     }
 }
 
-TEST(Regression, KeepsNoTraceOfOneUserInAnotherNorOfAUserWhoStartsAnew)
+/// Two people side by side who change between random poses over `frames` frames. With this seed
+/// some of their joints come and go, which is when what is remembered of a user decides.
+scene::Frame changingPair(const Scene& scene, int frame, int frames)
 {
-    // Two people change between random poses side by side; with this seed some of their joints
-    // come and go, which is when what is remembered of a user decides.
-    constexpr int FRAMES = 16, RESTART = 8;
-    const Scene scene(CAMERA);
     cv::RNG rng = scene::seededRng(7);
     std::array<std::array<Person, 2>, 2> poses;
     for (auto& [from, to] : poses) {
         from = scene::randomPerson(rng);
         to = scene::randomPerson(rng);
     }
-    for (Person& person : poses[0])
-        person.position = {-700, 3000};
-    for (Person& person : poses[1])
-        person.position = {700, 2700};
+    const float t = frame / (frames - 1.f);
+    Person first = scene::interpolate(poses[0][0], poses[0][1], t);
+    Person second = scene::interpolate(poses[1][0], poses[1][1], t);
+    first.position = {-700, 3000};
+    second.position = {700, 2700};
+    return renderNoisy(scene, {first, second}, frame);
+}
 
+TEST(Regression, KeepsNoTraceOfOneUserInAnotherNorOfAUserWhoStartsAnew)
+{
+    constexpr int FRAMES = 16, RESTART = 8;
+    const Scene scene(CAMERA);
     SamplePipeline together(REGRESSION), firstAlone(REGRESSION), firstAnew(REGRESSION),
         secondAlone(REGRESSION);
     for (int i = 0; i < FRAMES; ++i) {
         SCOPED_TRACE(i);
-        const float t = i / (FRAMES - 1.f);
-        const scene::Frame frame = renderNoisy(scene,
-                                               {scene::interpolate(poses[0][0], poses[0][1], t),
-                                                scene::interpolate(poses[1][0], poses[1][1], t)},
-                                               i);
+        const scene::Frame frame = changingPair(scene, i, FRAMES);
         if (i == RESTART)
             together.record(1).reset();
         together.process(frame, 1);
@@ -131,6 +132,25 @@ TEST(Regression, KeepsNoTraceOfOneUserInAnotherNorOfAUserWhoStartsAnew)
         expectSameJoints(together.record(1),
                          (i < RESTART ? firstAlone : firstAnew).process(frame, 1));
         expectSameJoints(together.process(frame, 2), secondAlone.process(frame, 2));
+    }
+}
+
+TEST(Regression, ResetForgetsWhatItRememberedOfEveryUser)
+{
+    constexpr int FRAMES = 16, RESET = 8;
+    const Scene scene(CAMERA);
+    // The reset pipeline goes on from the user's record alone, as one that never saw them would.
+    SamplePipeline reset(REGRESSION), resumed(REGRESSION);
+    for (int i = 0; i < FRAMES; ++i) {
+        SCOPED_TRACE(i);
+        const scene::Frame frame = changingPair(scene, i, FRAMES);
+        if (i == RESET) {
+            reset.pipeline().skeletonizer->reset();
+            resumed.record() = reset.record();
+        }
+        reset.process(frame);
+        if (i >= RESET)
+            expectSameJoints(reset.record(), resumed.process(frame));
     }
 }
 
