@@ -139,11 +139,15 @@ TEST(Regression, ResetForgetsWhatItRememberedOfEveryUser)
 {
     constexpr int FRAMES = 16, RESET = 8;
     const Scene scene(CAMERA);
-    // The reset pipeline goes on from the user's record alone, as one that never saw them would.
+    // Someone whose joints come and go as they change poses.
+    cv::RNG rng = scene::seededRng(39);
+    const Person from = scene::randomPerson(rng), to = scene::randomPerson(rng);
+    // After the reset, the user's record is all that counts, as for a pipeline that never saw them.
     SamplePipeline reset(REGRESSION), resumed(REGRESSION);
     for (int i = 0; i < FRAMES; ++i) {
         SCOPED_TRACE(i);
-        const scene::Frame frame = changingPair(scene, i, FRAMES);
+        const scene::Frame frame =
+            renderNoisy(scene, {scene::interpolate(from, to, i / (FRAMES - 1.f))}, i);
         if (i == RESET) {
             reset.pipeline().skeletonizer->reset();
             resumed.record() = reset.record();
