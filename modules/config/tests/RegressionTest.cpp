@@ -197,6 +197,9 @@ TEST(Regression, LosesEveryJointWithTheMaskAndRegainsThem)
     for (int i = 0; i < 3; ++i)
         sample.process(frame);
     EXPECT_THAT(sample.process(vanished).confidences, Each(0));
+    // Nothing is left where the user was, nor any motion that would carry a joint on.
+    EXPECT_THAT(sample.record().rawPositions, Each(cv::Point3f()));
+    EXPECT_THAT(sample.record().displacements, Each(cv::Point3f()));
     EXPECT_THAT(sample.process(frame.depth, vanished.people[0].mask).confidences, Each(0));
 
     for (int i = 0; i < 10; ++i)
