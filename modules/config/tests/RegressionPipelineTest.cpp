@@ -74,6 +74,36 @@ TEST(RegressionPipeline, TurnsTheModelsLimbsOntoTheUsersLimbs)
     EXPECT_GT(within20, 0.8 * errors.size());
 }
 
+TEST(RegressionPipeline, LeavesFurtherBonesOfTheModelToTheFit)
+{
+    // A bone beyond those that stand for joints, at the end of the head.
+    const std::string model = testing::replaced(
+        testing::replaced(
+            utils::io::readFile(testing::sampleDirectory() + "pose_model.xml").value(),
+            "    </bones>", R"(<bone name="crest" id="24" length="40">
+                <rotation angle="0"><axis x="0" y="0" z="1"/></rotation>
+                <direction x="0" y="1" z="0"/></bone></bones>)"),
+        "    </hierarchy>", R"(<boneparent bone="crest" parent="head_end"/></hierarchy>)");
+    const testing::TemporaryDirectory directory;
+    SamplePipeline plain("RegressionSkeletonization"),
+        extended("RegressionSkeletonization",
+                 {replacingFile("pose_model.xml", directory.write("pose_model.xml", model))});
+
+    const scene::Scene scene(CAMERA);
+    cv::RNG rng = scene::seededRng(0x7e57'0003);
+    const scene::Person someone = scene::randomPerson(rng);
+    for (int i = 0; i < 3; ++i) {
+        const scene::Frame frame = renderNoisy(scene, {someone}, i);
+        const Skeleton& expected = plain.process(frame);
+        const Skeleton& actual = extended.process(frame);
+        for (int joint = 0; joint < JOINT_COUNT; ++joint) {
+            SCOPED_TRACE(::testing::Message() << "frame " << i << ", joint " << joint);
+            EXPECT_EQ(actual.positions[joint], expected.positions[joint]);
+            EXPECT_LT(cv::norm(actual.orientations[joint] - expected.orientations[joint]), 1e-3);
+        }
+    }
+}
+
 /// The sample's regression skeletonizer in the XML format; `scale` and `trees` may be replaced.
 XmlPipeline xmlRegression(const std::string& type = "regression", const std::string& scale = "0.5",
                           const std::string& trees = "")
@@ -165,6 +195,27 @@ TEST(AnglePipeline, ChangesTreesAsTheUserTurnsAndBack)
     EXPECT_EQ(changes[1].second, FRONTAL);
     EXPECT_NEAR(changes[1].first, 15, 2.5);
     EXPECT_LT(errors.medianMm(), 50) << errors;
+}
+
+TEST(AnglePipeline, SamplesEveryPixelAtAScaleOfZeroOrAboveOne)
+{
+    const scene::Scene scene(CAMERA);
+    const scene::Frame frame = renderNoisy(scene, {scene::Person{{0, 2600}, 10}}, 0);
+    const auto atScale = [&](const std::string& scale) {
+        SamplePipeline sample("AngleSkeletonizer", {{"\"basicSkelScaleFactor\": 0.5",
+                                                     "\"basicSkelScaleFactor\": " + scale}});
+        return sample.process(frame);
+    };
+    const Skeleton everyPixel = atScale("1");
+    EXPECT_GT(everyPixel.confidences[Joint::HEAD], 0);
+    for (const std::string scale : {"0", "3"}) {
+        SCOPED_TRACE(scale);
+        const Skeleton skeleton = atScale(scale);
+        for (int joint = 0; joint < JOINT_COUNT; ++joint) {
+            EXPECT_EQ(skeleton.positions[joint], everyPixel.positions[joint]) << joint;
+            EXPECT_EQ(skeleton.confidences[joint], everyPixel.confidences[joint]) << joint;
+        }
+    }
 }
 
 } // namespace

@@ -98,6 +98,94 @@ TEST(Regression, GivesInterleavedUsersWhatEachGetsAlone)
     }
 }
 
+/// Two people side by side who change between random poses over `frames` frames. With this seed
+/// some of their joints come and go, which is when what is remembered of a user decides.
+scene::Frame changingPair(const Scene& scene, int frame, int frames)
+{
+    cv::RNG rng = scene::seededRng(7);
+    std::array<std::array<Person, 2>, 2> poses;
+    for (auto& [from, to] : poses) {
+        from = scene::randomPerson(rng);
+        to = scene::randomPerson(rng);
+    }
+    const float t = frame / (frames - 1.f);
+    Person first = scene::interpolate(poses[0][0], poses[0][1], t);
+    Person second = scene::interpolate(poses[1][0], poses[1][1], t);
+    first.position = {-700, 3000};
+    second.position = {700, 2700};
+    return renderNoisy(scene, {first, second}, frame);
+}
+
+TEST(Regression, KeepsNoTraceOfOneUserInAnotherNorOfAUserWhoStartsAnew)
+{
+    constexpr int FRAMES = 16, RESTART = 8;
+    const Scene scene(CAMERA);
+    SamplePipeline together(REGRESSION), firstAlone(REGRESSION), firstAnew(REGRESSION),
+        secondAlone(REGRESSION);
+    for (int i = 0; i < FRAMES; ++i) {
+        SCOPED_TRACE(i);
+        const scene::Frame frame = changingPair(scene, i, FRAMES);
+        if (i == RESTART)
+            together.record(1).reset();
+        together.process(frame, 1);
+        // Someone who starts anew is compared with a pipeline that has never seen anyone.
+        expectSameJoints(together.record(1),
+                         (i < RESTART ? firstAlone : firstAnew).process(frame, 1));
+        expectSameJoints(together.process(frame, 2), secondAlone.process(frame, 2));
+    }
+}
+
+TEST(Regression, ResetForgetsWhatItRememberedOfEveryUser)
+{
+    constexpr int FRAMES = 16, RESET = 8;
+    const Scene scene(CAMERA);
+    // Someone whose joints come and go as they change poses.
+    cv::RNG rng = scene::seededRng(39);
+    const Person from = scene::randomPerson(rng), to = scene::randomPerson(rng);
+    // After the reset, the user's record is all that counts, as for a pipeline that never saw them.
+    SamplePipeline reset(REGRESSION), resumed(REGRESSION);
+    for (int i = 0; i < FRAMES; ++i) {
+        SCOPED_TRACE(i);
+        const scene::Frame frame =
+            renderNoisy(scene, {scene::interpolate(from, to, i / (FRAMES - 1.f))}, i);
+        if (i == RESET) {
+            reset.pipeline().skeletonizer->reset();
+            resumed.record() = reset.record();
+        }
+        reset.process(frame);
+        if (i >= RESET)
+            expectSameJoints(reset.record(), resumed.process(frame));
+    }
+}
+
+TEST(Regression, ABoneFoldedToNothingInTheLastFrameKeepsItsLength)
+{
+    const Scene scene(CAMERA);
+    for (const uint64_t seed : {14, 15}) {
+        SCOPED_TRACE(seed);
+        cv::RNG rng = scene::seededRng(seed);
+        const Person someone = scene::randomPerson(rng);
+        SamplePipeline sample(REGRESSION);
+        for (int i = 0; i < 3; ++i)
+            sample.process(renderNoisy(scene, {someone}, i));
+
+        // Shoulder and elbow B confidently on one point, as a filter might leave them.
+        Skeleton& record = sample.record();
+        ASSERT_GT(
+            std::min(record.confidences[Joint::SHOULDER_B], record.confidences[Joint::ELBOW_B]),
+            0.7f);
+        record.positions[Joint::ELBOW_B] = record.positions[Joint::SHOULDER_B];
+        const scene::Frame frame = renderNoisy(scene, {someone}, 3);
+        sample.process(frame);
+        for (const Joint joint : RECORD_JOINT) {
+            if (record.confidences[joint] > 0.5f) {
+                EXPECT_LT(cv::norm(record.positions[joint] - frame.people[0].joints[joint]), 100)
+                    << joint;
+            }
+        }
+    }
+}
+
 TEST(Regression, LosesEveryJointWithTheMaskAndRegainsThem)
 {
     const Scene scene(CAMERA);
@@ -109,6 +197,9 @@ TEST(Regression, LosesEveryJointWithTheMaskAndRegainsThem)
     for (int i = 0; i < 3; ++i)
         sample.process(frame);
     EXPECT_THAT(sample.process(vanished).confidences, Each(0));
+    // Nothing is left where the user was, nor any motion that would carry a joint on.
+    EXPECT_THAT(sample.record().rawPositions, Each(cv::Point3f()));
+    EXPECT_THAT(sample.record().displacements, Each(cv::Point3f()));
     EXPECT_THAT(sample.process(frame.depth, vanished.people[0].mask).confidences, Each(0));
 
     for (int i = 0; i < 10; ++i)

@@ -70,8 +70,11 @@ TEST(LimbCosts, APointAtTheCamerasOriginFindsNoEvidence)
     // Mask pixels without depth become such points; their projections lie far outside any image.
     const FlatUser user;
     const LimbChain &arm = LIMB_CHAINS[0], &leg = LIMB_CHAINS[2];
+    // Behind the camera, a point would project onto the user's own image.
+    const cv::Point3f behind = -user.at(150, 60);
     for (const cv::Point3f& nearOrigin :
-         {cv::Point3f(500, 0, 2), cv::Point3f(-30, 40, 0.01f), cv::Point3f(10, 10, -5)}) {
+         {cv::Point3f(500, 0, 2), cv::Point3f(-30, 40, 0.01f), cv::Point3f(10, 10, -5),
+          cv::Point3f(500, 0, 1e-12f), cv::Point3f(), behind}) {
         SCOPED_TRACE(nearOrigin);
         EXPECT_FALSE(user.image.isOnSilhouette(nearOrigin));
         EXPECT_FALSE(RegressionEnergyOptimizer::hasDepthSupport(user.image, nearOrigin, arm, 50));

@@ -41,10 +41,12 @@ using testing::bytesOf;
 using utils::ni::CoordConverter;
 using utils::normalization::DepthMapNormalizer;
 
-/// A square user of `side` pixels at 2 m, normalised as the regression skeletonizer does it.
+/// A square user of `side` pixels at 2 m, normalised as the regression skeletonizer does it, and
+/// enlarged by `depthScale` as if they were that much shorter than the mean.
 struct NormalizedUser {
-    explicit NormalizedUser(int side) : normalizer(575.7f)
+    explicit NormalizedUser(int side, double depthScale = 1) : normalizer(575.7f)
     {
+        normalizer.setDepthScale(depthScale);
         cv::Mat depth(240, 320, CV_16U, cv::Scalar(0));
         depth(cv::Rect(150, 100, side, side)).setTo(2000);
         cv::Mat normalized;
@@ -122,8 +124,10 @@ TEST(PredictedPointsProvider, EveryTreeOrOneTreeLetsEveryGridPixelVote)
         float scale;
         int samples;
     };
-    // 1 / 0.4 is just below 2.5 in float, and so rounds to 2.
-    for (const Case& c : {Case{0.5f, 40 * 40}, Case{0.4f, 40 * 40}, Case{0.2f, 16 * 16}}) {
+    // 1 / 0.4 is just below 2.5 in float, and so rounds to 2. No scale samples more than every
+    // pixel, and one of 0 means every pixel too.
+    for (const Case& c : {Case{0.5f, 40 * 40}, Case{0.4f, 40 * 40}, Case{0.2f, 16 * 16},
+                          Case{3.f, 80 * 80}, Case{0.f, 80 * 80}}) {
         SCOPED_TRACE(c.scale);
         BasicPredictedPointsProvider everyTree(&user.normalizer, &user.converter, forest.forest,
                                                forest.statistics, c.scale);
@@ -213,6 +217,79 @@ TEST(PredictedPointsProvider, TheLastPoseRedirectsNeckVotesAndDoubtsFarHeadVotes
             ASSERT_LT(cv::norm(vote.point - (previous.positions[NECK] + cv::Point3f(5, 0, 0))),
                       1e-3);
         }
+    }
+}
+
+TEST(PredictedPointsProvider, LimbVotesFollowTheUsersSizeAndTheirPreviousLimbs)
+{
+    // The user is shown 1.25 times their size, so offsets to their limbs shrink by that much.
+    constexpr double DEPTH_SCALE = 1.25;
+    const NormalizedUser user(20, DEPTH_SCALE);
+    const cv::Point3f centre = user.centre(), up(0, 150, 0), sideA(500, 0, 0);
+    // Every vote lies 500 mm towards side A from a limb's pixel, and 625 mm from the trunk's.
+    const cv::Point3i offset(-625, 0, 0);
+    const cv::Point3f limbShift = sideA, trunkShift(625, 0, 0);
+
+    // Last frame forearm B and shin B ran through all of the user's pixels (140 mm across),
+    // and forearm A lay where the votes point.
+    Skeleton previous;
+    previous.reset();
+    const auto place = [&](Joint upper, Joint lower, const cv::Point3f& at) {
+        previous.positions[upper] = at + up;
+        previous.positions[lower] = at - up;
+    };
+    place(ELBOW_B, WRIST_B, centre);
+    place(KNEE_B, ANKLE_B, centre);
+    place(ELBOW_A, WRIST_A, centre + sideA);
+    place(KNEE_A, ANKLE_A, centre - sideA);
+
+    const Forest forest(
+        {{STAT_TORSO, STAT_KNEE_A, STAT_ELBOW_A, STAT_WRIST_A, STAT_HAND_A, STAT_WRIST_B,
+          STAT_ANKLE_A, STAT_ANKLE_B, STAT_SPARE_WRIST_A, STAT_SPARE_WRIST_B}},
+        {offset});
+    BasicPredictedPointsProvider provider(&user.normalizer, &user.converter, forest.forest,
+                                          forest.statistics, 0.5f);
+    provider.skeleton = &previous;
+    VoteClouds clouds = emptyClouds();
+    provider.predict(user.padded, user.mask, clouds);
+    const int count = provider.getPointsCount();
+    ASSERT_EQ(user.mask.size(), cv::Size(25, 25));
+    ASSERT_EQ(count, 13 * 13);
+    const cv::Point3f gridCentre = user.inWorld(12, 12);
+
+    struct Case {
+        StatisticsJoint joint;
+        int votes;
+        cv::Point3f shift;
+        bool isWeightedByDepth;
+    };
+    for (const Case& c : {
+             Case{STAT_TORSO, count, trunkShift, true},
+             Case{STAT_KNEE_A, count, limbShift, true},
+             // Far pixels count for more, but not on an arm, which may reach towards the camera.
+             Case{STAT_WRIST_B, count, limbShift, false},
+             Case{STAT_ANKLE_B, count, limbShift, true},
+             // Pixels of the opposite forearm or shin do not vote for side A's joints ...
+             Case{STAT_ELBOW_A, 0, {}, false},
+             Case{STAT_HAND_A, 0, {}, false},
+             Case{STAT_ANKLE_A, 0, {}, false},
+             // ... but the spare wrist votes that land on forearm A count for its wrist.
+             Case{STAT_WRIST_A, count, limbShift, false},
+             Case{STAT_SPARE_WRIST_B, count, limbShift, false},
+         }) {
+        SCOPED_TRACE(c.joint);
+        ASSERT_EQ(clouds[c.joint].size(), c.votes);
+        if (c.votes == 0)
+            continue;
+        cv::Point3d mean;
+        for (const Vote& vote : clouds[c.joint]) {
+            mean += cv::Point3d(vote.point);
+            const double weight = c.isWeightedByDepth ? 2000.0 * 2000 * 2000 : 1;
+            ASSERT_NEAR(vote.weight, weight, weight * 1e-6);
+        }
+        mean /= c.votes;
+        // Pixels are placed at whole pixels of the camera, which lie 3.5 mm apart here.
+        EXPECT_LT(cv::norm(mean - cv::Point3d(gridCentre + c.shift)), 4) << mean;
     }
 }
 
