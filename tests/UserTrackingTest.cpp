@@ -203,5 +203,45 @@ TEST(UserTracking, TwoPeopleEnterGestureAndLeave)
     EXPECT_EQ(seen.createdHands.size(), 4u);
 }
 
+TEST(UserTracking, FramesThatComeFasterThanTheSkeletonsAreAllDelivered)
+{
+    const Camera camera{{640, 480}, 1200, 8};
+    const Scene scene(camera);
+    const Registration registration(testing::sampleDirectory());
+    MockSensor sensor(camera);
+    xn::UserGenerator users;
+    xn::SceneAnalyzer analyzer;
+    ASSERT_EQ(users.Create(sensor.context()), XN_STATUS_OK);
+    ASSERT_EQ(analyzer.Create(sensor.context()), XN_STATUS_OK); // The user generator's own.
+    Observations seen;
+    XnCallbackHandle callbacks = nullptr;
+    ASSERT_EQ(users.RegisterUserCallbacks(onNewUser, onLostUser, &seen, callbacks), XN_STATUS_OK);
+    ASSERT_EQ(sensor.context().StartGeneratingAll(), XN_STATUS_OK);
+
+    std::vector<cv::Mat> frames(10, scene.render().depth);
+    for (int i = 0; i < 80; ++i) {
+        frames.push_back(scene
+                             .render({scene::walker({-1500, 2600}, 90, 20.0f * i),
+                                      scene::walker({1500, 3200}, -90, 20.0f * i)})
+                             .depth);
+    }
+
+    // Each frame is shown as soon as the last one is segmented, while the worker may still be
+    // busy with the skeletons of an earlier one: the user generator must take every frame.
+    std::vector<XnUInt32> missed;
+    for (const cv::Mat& depth : frames) {
+        sensor.play(depth, analyzer);
+        if (users.GetFrameID() != sensor.frameId())
+            missed.push_back(sensor.frameId());
+    }
+    waitForWorker(users);
+    sensor.context().StopGeneratingAll();
+    users.UnregisterUserCallbacks(callbacks);
+    EXPECT_TRUE(missed.empty()) << missed.size() << " frames missed, the first "
+                                << (missed.empty() ? 0 : missed.front());
+    const std::lock_guard lock(seen.mutex);
+    EXPECT_FALSE(seen.newUsers.empty()) << "Nobody was tracked, so the worker had nothing to do";
+}
+
 } // namespace
 } // namespace qel::runtime
