@@ -141,6 +141,8 @@ TEST(SceneAnalyzer, FollowsTheDepthNodesModeAndKeepsItsMapWhenANewModeFails)
     EXPECT_EQ(analyzer.GetDataSize(), smallerSize);
     ASSERT_NE(analyzer.GetLabelMap(), nullptr);
     EXPECT_EQ(cv::countNonZero(labelsOf(analyzer, {160, 120})), 0);
+    XnPlane3D floor{};
+    EXPECT_EQ(analyzer.GetFloor(floor), XN_STATUS_OK);
 }
 
 TEST(SceneAnalyzer, SegmentsACroppedFrameWhereItLiesInTheWholeFrame)
