@@ -119,6 +119,24 @@ TEST(Lifetime, TwoContextsTrackSideBySideAndOneAfterTheOther)
     EXPECT_EQ(usersOf(third->users).size(), 1u);
 }
 
+TEST(Lifetime, ReleasedGestureAndHandsGeneratorsLeaveTheUserGeneratorAlone)
+{
+    const Camera camera{{320, 240}, 1200, 8};
+    const Scene scene(camera);
+    const Registration registration(testing::sampleDirectory());
+    Tracker tracker(camera);
+    // Both stand on the user generator's events: the gesture generator starts tracking whoever
+    // comes, and the hands generator creates their hands.
+    tracker.gestures.Release();
+    tracker.hands.Release();
+
+    for (const cv::Mat& depth : walkIn(scene))
+        tracker.sensor.play(depth, tracker.users);
+    const std::vector<XnUserID> users = usersOf(tracker.users);
+    ASSERT_EQ(users.size(), 1u);
+    EXPECT_FALSE(tracker.users.GetSkeletonCap().IsTracking(users.front()));
+}
+
 /// Handlers that do what applications do from within them, on the worker's thread.
 struct Meddler {
     xn::UserGenerator* users;
