@@ -150,7 +150,9 @@ TEST(SceneAnalyzer, SegmentsACroppedFrameWhereItLiesInTheWholeFrame)
     const Camera camera{{320, 240}, 1200, 8};
     const Scene scene(camera);
     const cv::Rect crop(96, 24, 160, 200);
-    const Registration registration(testing::sampleDirectory());
+    // A segmentation that depends on nothing but the frames, so that both runs must agree.
+    const SampleVariant classic("Segmentation", "StereoSegmentation");
+    const Registration registration(classic.path());
 
     // One sensor delivers only the crop; the other the whole frame, empty outside the crop.
     MockSensor cropped(camera);
