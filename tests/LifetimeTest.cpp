@@ -94,7 +94,10 @@ TEST(Lifetime, TwoContextsTrackSideBySideAndOneAfterTheOther)
     const Camera camera{{320, 240}, 1200, 8};
     const Scene scene(camera);
     const std::vector<cv::Mat> frames = walkIn(scene);
-    const Registration registration(testing::sampleDirectory());
+    // The sample's segmentation looks for the floor on a clock, so its labels depend on the speed
+    // of each run as well; this one depends on the frames alone.
+    const SampleVariant classic("Segmentation", "StereoSegmentation");
+    const Registration registration(classic.path());
 
     // Side by side, each context sees what it would see alone.
     auto first = std::make_unique<Tracker>(camera);
