@@ -16,6 +16,7 @@
 #include <map>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -181,6 +182,17 @@ cv::Mat drawTile(xn::DepthGenerator& depth, xn::UserGenerator& users)
     return tile;
 }
 
+/// Waits until the user generator has finished its newest frame: it has new data until then. A
+/// module that keeps the flag longer is not waited for without end.
+void waitUntilTracked(xn::UserGenerator& users)
+{
+    constexpr auto PATIENCE = std::chrono::seconds(2);
+    const auto deadline = std::chrono::steady_clock::now() + PATIENCE;
+    while (users.IsNewDataAvailable() && !interrupted &&
+           std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+}
+
 /// Frames for the contact sheet, spread over a sequence of unknown length in bounded memory: every
 /// `stride`th frame is kept, and the stride doubles whenever the store is full.
 class TileStore {
@@ -275,17 +287,22 @@ int run(const char* recording, const std::string& sheetPath)
     const auto start = std::chrono::steady_clock::now();
     while (!interrupted) {
         const XnStatus status = context.WaitOneUpdateAll(users);
-        if (status == XN_STATUS_EOF || (recording && player.IsEOF()))
+        if (status == XN_STATUS_EOF)
             break;
         check(status, "Cannot read a frame");
         // The update call returns as soon as the user generator has a frame, and again while it
-        // is still working on that frame.
-        if (users.GetFrameID() == lastFrame || users.IsNewDataAvailable())
-            continue;
-        lastFrame = users.GetFrameID();
-        if (tiles.wants(frames))
-            tiles.add(drawTile(depth, users));
-        ++frames;
+        // is still working on that frame. Each frame is counted once the module has finished it,
+        // so that its tile shows that frame's skeletons.
+        if (users.GetFrameID() != lastFrame) {
+            lastFrame = users.GetFrameID();
+            waitUntilTracked(users);
+            if (tiles.wants(frames))
+                tiles.add(drawTile(depth, users));
+            ++frames;
+        }
+        // The player is at its end once it has given the last frame, which is counted above.
+        if (recording && player.IsEOF())
+            break;
     }
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();

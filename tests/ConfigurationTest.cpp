@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <XnPropNames.h>
+
 #include <fstream>
+#include <limits>
 #include <sstream>
 
 namespace qel::runtime {
@@ -64,6 +67,45 @@ TEST(Configuration, AFaultIsNamedAndTheNodeRefused)
         if (each.content && each.content->find("ActiveUser\"") != std::string::npos) {
             EXPECT_EQ(create<xn::SceneAnalyzer>(directory.path()).first, XN_STATUS_OK);
         }
+    }
+}
+
+TEST(Configuration, ADepthNodeWithoutAUsableFieldOfViewIsRefused)
+{
+    const Registration registration(testing::sampleDirectory());
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    for (const XnFieldOfView fieldOfView :
+         {XnFieldOfView{0, 0}, XnFieldOfView{-1, -0.8}, XnFieldOfView{nan, nan}}) {
+        SCOPED_TRACE(fieldOfView.fHFOV);
+        const auto setFieldOfView = [&](MockSensor& sensor) {
+            ASSERT_EQ(sensor.depth().SetGeneralProperty(XN_PROP_FIELD_OF_VIEW, sizeof fieldOfView,
+                                                        &fieldOfView),
+                      XN_STATUS_OK);
+        };
+        const auto countOf = [](const std::string& text, const std::string& part) {
+            size_t count = 0;
+            for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+                ++count;
+            return count;
+        };
+
+        MockSensor sensor(scene::Camera{});
+        setFieldOfView(sensor);
+        xn::SceneAnalyzer analyzer;
+        ::testing::internal::CaptureStderr();
+        EXPECT_EQ(analyzer.Create(sensor.context()), XN_STATUS_ERROR);
+        EXPECT_EQ(countOf(::testing::internal::GetCapturedStderr(), "field of view"), 1u);
+
+        // The user generator reads the field of view for itself, also over a scene node that
+        // has been made before.
+        MockSensor later(scene::Camera{});
+        ASSERT_EQ(analyzer.Create(later.context()), XN_STATUS_OK);
+        setFieldOfView(later);
+        xn::UserGenerator users;
+        ::testing::internal::CaptureStderr();
+        EXPECT_EQ(users.Create(later.context()), XN_STATUS_ERROR);
+        EXPECT_EQ(countOf(::testing::internal::GetCapturedStderr(), "field of view"), 1u);
+        analyzer.Release();
     }
 }
 

@@ -94,7 +94,10 @@ TEST(Lifetime, TwoContextsTrackSideBySideAndOneAfterTheOther)
     const Camera camera{{320, 240}, 1200, 8};
     const Scene scene(camera);
     const std::vector<cv::Mat> frames = walkIn(scene);
-    const Registration registration(testing::sampleDirectory());
+    // The sample's segmentation looks for the floor on a clock, so its labels depend on the speed
+    // of each run as well; this one depends on the frames alone.
+    const SampleVariant classic("Segmentation", "StereoSegmentation");
+    const Registration registration(classic.path());
 
     // Side by side, each context sees what it would see alone.
     auto first = std::make_unique<Tracker>(camera);
@@ -117,6 +120,24 @@ TEST(Lifetime, TwoContextsTrackSideBySideAndOneAfterTheOther)
         ASSERT_TRUE(equal(labels[i], labelsOf(third->users))) << "frame " << i;
     }
     EXPECT_EQ(usersOf(third->users).size(), 1u);
+}
+
+TEST(Lifetime, ReleasedGestureAndHandsGeneratorsLeaveTheUserGeneratorAlone)
+{
+    const Camera camera{{320, 240}, 1200, 8};
+    const Scene scene(camera);
+    const Registration registration(testing::sampleDirectory());
+    Tracker tracker(camera);
+    // Both stand on the user generator's events: the gesture generator starts tracking whoever
+    // comes, and the hands generator creates their hands.
+    tracker.gestures.Release();
+    tracker.hands.Release();
+
+    for (const cv::Mat& depth : walkIn(scene))
+        tracker.sensor.play(depth, tracker.users);
+    const std::vector<XnUserID> users = usersOf(tracker.users);
+    ASSERT_EQ(users.size(), 1u);
+    EXPECT_FALSE(tracker.users.GetSkeletonCap().IsTracking(users.front()));
 }
 
 /// Handlers that do what applications do from within them, on the worker's thread.

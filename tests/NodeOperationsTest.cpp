@@ -148,6 +148,17 @@ TEST_F(NodeOperations, TheHandsGeneratorRaisesWhatItIsAskedFor)
               XN_STATUS_OK);
 }
 
+TEST_F(NodeOperations, AFrameLargerThanItsModeIsReadOnlyAsFarAsTheModeGoes)
+{
+    ASSERT_EQ(_sensor.context().StartGeneratingAll(), XN_STATUS_OK);
+    // A depth node whose pixels outgrow the mode that it describes, as after a change of mode.
+    _sensor.play(cv::Mat(960, 640, CV_16U, cv::Scalar(2000)), _users);
+    xn::SceneMetaData pixels;
+    _users.GetUserPixels(0, pixels);
+    EXPECT_EQ(pixels.XRes(), 640u);
+    EXPECT_EQ(pixels.YRes(), 480u);
+}
+
 TEST_F(NodeOperations, ANewModeOfTheSceneReachesTheUsersLabels)
 {
     xn::SceneAnalyzer analyzer;

@@ -52,7 +52,10 @@ Outcome play(const std::string& configurationDir, const Walk& walk, const Camera
     const Registration registration(configurationDir);
     MockSensor sensor(camera);
     xn::UserGenerator users;
-    EXPECT_EQ(users.Create(sensor.context()), XN_STATUS_OK);
+    if (const XnStatus status = users.Create(sensor.context()); status != XN_STATUS_OK) {
+        ADD_FAILURE() << "No user generator: " << statusText(status);
+        return {};
+    }
     XnCallbackHandle callbacks = nullptr;
     users.RegisterUserCallbacks(track, ignore, nullptr, callbacks);
     EXPECT_EQ(sensor.context().StartGeneratingAll(), XN_STATUS_OK);

@@ -118,5 +118,73 @@ TEST(SceneAnalyzer, FollowsOneWalkerWithOneIdAndFindsTheFloor)
     }
 }
 
+TEST(SceneAnalyzer, FollowsTheDepthNodesModeAndKeepsItsMapWhenANewModeFails)
+{
+    const Registration registration(testing::sampleDirectory());
+    MockSensor sensor(Camera{{320, 240}, 1200, 8});
+    xn::SceneAnalyzer analyzer;
+    ASSERT_EQ(analyzer.Create(sensor.context()), XN_STATUS_OK);
+    ASSERT_EQ(sensor.context().StartGeneratingAll(), XN_STATUS_OK);
+    sensor.play(cv::Mat::zeros(240, 320, CV_16U), analyzer);
+
+    // The application sets the mode on the depth node itself.
+    const XnMapOutputMode smaller{160, 120, 30};
+    ASSERT_EQ(sensor.depth().SetMapOutputMode(smaller), XN_STATUS_OK);
+    sensor.play(cv::Mat::zeros(120, 160, CV_16U), analyzer);
+    const XnUInt32 smallerSize = 160 * 120 * sizeof(XnLabel);
+    EXPECT_EQ(analyzer.GetDataSize(), smallerSize);
+
+    // No tracking can start on an empty frame: the node says so and keeps what it has.
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(analyzer.SetMapOutputMode({0, 0, 30}), XN_STATUS_ERROR);
+    EXPECT_NE(::testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(analyzer.GetDataSize(), smallerSize);
+    ASSERT_NE(analyzer.GetLabelMap(), nullptr);
+    EXPECT_EQ(cv::countNonZero(labelsOf(analyzer, {160, 120})), 0);
+    XnPlane3D floor{};
+    EXPECT_EQ(analyzer.GetFloor(floor), XN_STATUS_OK);
+}
+
+TEST(SceneAnalyzer, SegmentsACroppedFrameWhereItLiesInTheWholeFrame)
+{
+    const Camera camera{{320, 240}, 1200, 8};
+    const Scene scene(camera);
+    const cv::Rect crop(96, 24, 160, 200);
+    // A segmentation that depends on nothing but the frames, so that both runs must agree.
+    const SampleVariant classic("Segmentation", "StereoSegmentation");
+    const Registration registration(classic.path());
+
+    // One sensor delivers only the crop; the other the whole frame, empty outside the crop.
+    MockSensor cropped(camera);
+    MockSensor whole(camera);
+    xn::SceneAnalyzer croppedAnalyzer;
+    xn::SceneAnalyzer wholeAnalyzer;
+    ASSERT_EQ(croppedAnalyzer.Create(cropped.context()), XN_STATUS_OK);
+    ASSERT_EQ(wholeAnalyzer.Create(whole.context()), XN_STATUS_OK);
+    XnCropping cropping{TRUE, static_cast<XnUInt16>(crop.x), static_cast<XnUInt16>(crop.y),
+                        static_cast<XnUInt16>(crop.width), static_cast<XnUInt16>(crop.height)};
+    ASSERT_EQ(cropped.depth().GetCroppingCap().SetCropping(cropping), XN_STATUS_OK);
+    ASSERT_EQ(cropped.context().StartGeneratingAll(), XN_STATUS_OK);
+    ASSERT_EQ(whole.context().StartGeneratingAll(), XN_STATUS_OK);
+
+    int labelledFrames = 0;
+    for (int i = 0; i < 40; ++i) {
+        const cv::Mat depth =
+            i < 10 ? scene.render().depth
+                   : scene.render(scene::walker({-600, 2800}, 90, 30.0f * (i - 10))).depth;
+        cv::Mat inCrop = cv::Mat::zeros(depth.size(), CV_16U);
+        depth(crop).copyTo(inCrop(crop));
+        cropped.play(depth(crop), croppedAnalyzer);
+        whole.play(inCrop, wholeAnalyzer);
+
+        ASSERT_EQ(croppedAnalyzer.GetDataSize(), camera.size.area() * sizeof(XnLabel));
+        const cv::Mat labels = labelsOf(croppedAnalyzer, camera.size);
+        ASSERT_EQ(cv::countNonZero(labels != labelsOf(wholeAnalyzer, camera.size)), 0)
+            << "frame " << i;
+        labelledFrames += cv::countNonZero(labels) > 0;
+    }
+    EXPECT_GT(labelledFrames, 10);
+}
+
 } // namespace
 } // namespace qel::runtime

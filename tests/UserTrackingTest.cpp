@@ -6,6 +6,8 @@
 #include <gmock/gmock.h>
 
 #include <algorithm>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <mutex>
 #include <set>
@@ -201,6 +203,106 @@ TEST(UserTracking, TwoPeopleEnterGestureAndLeave)
                               gesturerHands.begin(), gesturerHands.end()));
     EXPECT_EQ(seen.createdHands, seen.destroyedHands);
     EXPECT_EQ(seen.createdHands.size(), 4u);
+}
+
+TEST(UserTracking, UsersAboveTheFifthAreListedWithoutEventsOrSkeletons)
+{
+    const Camera camera{{640, 480}, 1200, 8};
+    const Scene scene(camera);
+    const SampleVariant classic("Segmentation", "StereoSegmentation");
+    // Room for everyone in the skeleton step, so that only the ids decide.
+    testing::TemporaryDirectory directory;
+    directory.linkFilesOf(classic.path());
+    std::ifstream sample(classic.path() + "halvane.config");
+    directory.write("halvane.config",
+                    testing::replaced({std::istreambuf_iterator<char>(sample), {}},
+                                      "\"ActiveUsers\": 5", "\"ActiveUsers\": 10"));
+    const Registration registration(directory.path());
+    MockSensor sensor(camera);
+    xn::UserGenerator users;
+    ASSERT_EQ(users.Create(sensor.context()), XN_STATUS_OK);
+    Observations seen;
+    XnCallbackHandle callbacks = nullptr;
+    ASSERT_EQ(users.RegisterUserCallbacks(onNewUser, onLostUser, &seen, callbacks), XN_STATUS_OK);
+    ASSERT_EQ(sensor.context().StartGeneratingAll(), XN_STATUS_OK);
+
+    // Seven people cross the room in two rows, spread evenly over the image.
+    const auto crowd = [&](int step) {
+        std::vector<scene::Person> people;
+        for (int i = 0; i < 7; ++i) {
+            const float depth = 2700.0f + 700 * (i % 2);
+            people.push_back(scene::walker({(0.15f * i - 0.5f) * depth, depth}, 90, 15.0f * step));
+        }
+        return scene.render(people).depth;
+    };
+    const cv::Mat empty = scene.render().depth;
+    xn::SkeletonCapability skeleton = users.GetSkeletonCap();
+    std::set<XnUserID> listed;
+    float servedConfidence = 0;   // The best torso of users 1 to 5.
+    float unservedConfidence = 0; // The best torso of the others.
+    for (int i = 0; i < 50; ++i) {
+        sensor.play(scene::withNoise(i < 20 ? empty : crowd(i - 20), i), users);
+        XnUserID ids[16];
+        XnUInt16 count = 16;
+        users.GetUsers(ids, count);
+        for (const XnUserID id : std::vector<XnUserID>(ids, ids + count)) {
+            listed.insert(id);
+            if (id > 5)
+                skeleton.StartTracking(id); // Asked for, and still not given.
+            XnSkeletonJointPosition torso{};
+            skeleton.GetSkeletonJointPosition(id, XN_SKEL_TORSO, torso);
+            float& best = id > 5 ? unservedConfidence : servedConfidence;
+            best = std::max(best, torso.fConfidence);
+        }
+    }
+    sensor.context().StopGeneratingAll();
+    users.UnregisterUserCallbacks(callbacks);
+
+    ASSERT_GT(*listed.rbegin(), 5u) << "The scene must show more than five people at once";
+    const std::lock_guard lock(seen.mutex);
+    EXPECT_THAT(seen.newUsers, ::testing::UnorderedElementsAre(1, 2, 3, 4, 5));
+    EXPECT_GT(servedConfidence, 0);
+    EXPECT_EQ(unservedConfidence, 0);
+}
+
+TEST(UserTracking, FramesThatComeFasterThanTheSkeletonsAreAllDelivered)
+{
+    const Camera camera{{640, 480}, 1200, 8};
+    const Scene scene(camera);
+    const Registration registration(testing::sampleDirectory());
+    MockSensor sensor(camera);
+    xn::UserGenerator users;
+    xn::SceneAnalyzer analyzer;
+    ASSERT_EQ(users.Create(sensor.context()), XN_STATUS_OK);
+    ASSERT_EQ(analyzer.Create(sensor.context()), XN_STATUS_OK); // The user generator's own.
+    Observations seen;
+    XnCallbackHandle callbacks = nullptr;
+    ASSERT_EQ(users.RegisterUserCallbacks(onNewUser, onLostUser, &seen, callbacks), XN_STATUS_OK);
+    ASSERT_EQ(sensor.context().StartGeneratingAll(), XN_STATUS_OK);
+
+    std::vector<cv::Mat> frames(10, scene.render().depth);
+    for (int i = 0; i < 80; ++i) {
+        frames.push_back(scene
+                             .render({scene::walker({-1500, 2600}, 90, 20.0f * i),
+                                      scene::walker({1500, 3200}, -90, 20.0f * i)})
+                             .depth);
+    }
+
+    // Each frame is shown as soon as the last one is segmented, while the worker may still be
+    // busy with the skeletons of an earlier one: the user generator must take every frame.
+    std::vector<XnUInt32> missed;
+    for (const cv::Mat& depth : frames) {
+        sensor.play(depth, analyzer);
+        if (users.GetFrameID() != sensor.frameId())
+            missed.push_back(sensor.frameId());
+    }
+    waitForWorker(users);
+    sensor.context().StopGeneratingAll();
+    users.UnregisterUserCallbacks(callbacks);
+    EXPECT_TRUE(missed.empty()) << missed.size() << " frames missed, the first "
+                                << (missed.empty() ? 0 : missed.front());
+    const std::lock_guard lock(seen.mutex);
+    EXPECT_FALSE(seen.newUsers.empty()) << "Nobody was tracked, so the worker had nothing to do";
 }
 
 } // namespace

@@ -2,13 +2,19 @@
 
 #include "io/Checks.h"
 
+#include <cmath>
+#include <stdexcept>
+
 namespace qel::config {
 namespace {
 
 using utils::io::getPositive;
 
+/// The caller's focal length, in pixels; 0 (or anything not above 1e-5) asks for the file's own.
 bool hasFocalLength(const SkeletonPipeline& pipeline)
 {
+    if (!std::isfinite(pipeline.focal))
+        throw std::invalid_argument("The camera's focal length is not finite");
     return pipeline.focal > 1e-5;
 }
 

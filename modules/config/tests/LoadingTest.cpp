@@ -11,6 +11,8 @@
 
 #include <gmock/gmock.h>
 
+#include <limits>
+
 namespace qel::config {
 namespace {
 
@@ -142,6 +144,18 @@ TEST_F(Loading, TheCameraComesFromTheCallerOrElseFromTheFile)
         EXPECT_NEAR(normalizer.focalLength, c.fx, 1e-4);
         EXPECT_EQ(normalizer.referenceDepth, 4000);
         EXPECT_EQ(normalizer.depthOffset, 4096);
+    }
+}
+
+TEST_F(Loading, ACameraWithoutAFiniteFocalLengthIsRefused)
+{
+    for (const float focal :
+         {std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity(),
+          std::numeric_limits<float>::quiet_NaN()}) {
+        SCOPED_TRACE(focal);
+        EXPECT_THAT(load("a.config", jsonWith(""), focal), HasSubstr("focal length"));
+        EXPECT_THAT(load("b.xml", xmlWith("", R"(<sensor_parameters fx="580" fy="570"/>)"), focal),
+                    HasSubstr("focal length"));
     }
 }
 

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <stdexcept>
+#include <string>
 
 namespace qel::module {
 namespace {
@@ -44,9 +46,26 @@ cv::Size sizeOf(const XnMapOutputMode& mode)
     return cv::Size(mode.nXRes, mode.nYRes);
 }
 
+XnFieldOfView fieldOfView(const xn::DepthGenerator& depth)
+{
+    XnFieldOfView result{};
+    if (const XnStatus status = depth.GetFieldOfView(result); status != XN_STATUS_OK) {
+        throw std::runtime_error(std::string("The depth node gives no field of view: ") +
+                                 xnGetStatusString(status));
+    }
+    return result;
+}
+
 float focalLength(const XnFieldOfView& fieldOfView, int width)
 {
-    return static_cast<float>(0.5 * width / std::tan(fieldOfView.fHFOV / 2));
+    const auto focal = static_cast<float>(0.5 * width / std::tan(fieldOfView.fHFOV / 2));
+    if (!(std::isfinite(focal) && focal > 0)) {
+        throw std::runtime_error("The depth node's horizontal field of view of " +
+                                 std::to_string(fieldOfView.fHFOV) + " rad at a width of " +
+                                 std::to_string(width) +
+                                 " pixels gives no finite, positive focal length");
+    }
+    return focal;
 }
 
 std::vector<XnUserID> listUsers(XnNodeHandle userNode)

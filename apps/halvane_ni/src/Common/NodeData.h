@@ -20,7 +20,11 @@ cv::Mat copyFrame(const xn::MapMetaData& frame);
 
 cv::Size sizeOf(const XnMapOutputMode& mode);
 
-/// The focal length, in pixels of an image that is `width` wide.
+/// The depth node's field of view, in radians. Throws if the node cannot give it.
+XnFieldOfView fieldOfView(const xn::DepthGenerator& depth);
+
+/// The focal length, in pixels of an image that is `width` wide. Throws unless it is finite and
+/// positive: a field of view of 0, or of half a turn or more, describes no camera.
 float focalLength(const XnFieldOfView& fieldOfView, int width);
 
 /// The users in the order in which the node lists them; none if it refuses.

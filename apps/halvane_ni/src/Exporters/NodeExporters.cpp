@@ -34,10 +34,8 @@ std::shared_ptr<GeneratorNode> ModuleUserGeneratorExporter::build(const Trees& n
     const xn::DepthGenerator depth = input(neededTrees, DEPTH);
     const JsonNode configuration = _directory.readConfiguration();
 
-    XnFieldOfView fieldOfView{};
-    depth.GetFieldOfView(fieldOfView);
     auto config = std::make_shared<config::Config>();
-    config->getPipeline().focal = focalLength(fieldOfView, utils::ni::REFERENCE_WIDTH);
+    config->getPipeline().focal = focalLength(fieldOfView(depth), utils::ni::REFERENCE_WIDTH);
     config->load(_directory.configurationFile(), _directory.path());
 
     return std::make_shared<UserGenerator>(depth, scene, std::move(config), configuration);

@@ -102,13 +102,12 @@ cv::Size SceneAnalyzer::depthSize() const
 
 void SceneAnalyzer::restartTracking(cv::Size size)
 {
-    XnFieldOfView fieldOfView{};
-    _depthGen.GetFieldOfView(fieldOfView);
+    const XnFieldOfView camera = fieldOfView(_depthGen);
 
     const cv::Mat labelMap = cv::Mat::zeros(size, CV_16U);
     _tracker = std::make_unique<segmentation::PeopleTracker>(
-        _configuration, focalLength(fieldOfView, size.width), static_cast<float>(fieldOfView.fHFOV),
-        static_cast<float>(fieldOfView.fVFOV));
+        _configuration, focalLength(camera, size.width), static_cast<float>(camera.fHFOV),
+        static_cast<float>(camera.fVFOV));
     _labelMap = labelMap;
 }
 

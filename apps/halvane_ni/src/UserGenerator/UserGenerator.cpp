@@ -7,8 +7,6 @@
 
 #include <XnUtils.h>
 
-#include <opencv2/imgproc.hpp>
-
 #include <algorithm>
 #include <chrono>
 #include <iostream>
@@ -31,16 +29,6 @@ const SceneAnalyzer* asOwnNode(const xn::SceneAnalyzer& scene)
         return nullptr;
     return dynamic_cast<const SceneAnalyzer*>(
         static_cast<xn::ModuleProductionNode*>(xnGetModuleNodeHandle(scene)));
-}
-
-/// Another vendor's scene node may work at a resolution of its own.
-cv::Mat fittedTo(const cv::Mat& labels, cv::Size size)
-{
-    if (labels.size() == size)
-        return labels;
-    cv::Mat fitted;
-    cv::resize(labels, fitted, size, 0, 0, cv::INTER_NEAREST);
-    return fitted;
 }
 
 } // namespace

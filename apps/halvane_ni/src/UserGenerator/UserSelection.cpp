@@ -1,5 +1,7 @@
 #include "UserGenerator/UserSelection.h"
 
+#include <opencv2/imgproc.hpp>
+
 namespace qel::module {
 namespace {
 
@@ -19,6 +21,15 @@ std::vector<halvane::User> usersInLabels(const cv::Mat& labels)
             users.push_back({id});
     }
     return users;
+}
+
+cv::Mat fittedTo(const cv::Mat& labels, cv::Size size)
+{
+    if (labels.size() == size)
+        return labels;
+    cv::Mat fitted;
+    cv::resize(labels, fitted, size, 0, 0, cv::INTER_NEAREST);
+    return fitted;
 }
 
 Presence presenceOf(const std::vector<halvane::User>& users)
