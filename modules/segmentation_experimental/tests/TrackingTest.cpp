@@ -124,5 +124,48 @@ TEST(Tracking, KeepsTheIdsOfTwoWhoMeetSideBySide)
     expectBothFollowed(encounter);
 }
 
+TEST(Tracking, AFrameTooCloseForgetsEveryone)
+{
+    const scene::Scene scene;
+    UserSegmentator segmentator(paramsOf(scene.camera(), true), {});
+    Feeder feeder(segmentator, scene);
+    ASSERT_TRUE(feeder.findFloor());
+    /// Walks someone in from the left, and answers for each frame in which they are a user whether
+    /// they had a border issue.
+    const auto walkIn = [&](int fromFrame, int toFrame) {
+        std::vector<bool> borderIssues;
+        for (int i = fromFrame; i < toFrame; ++i) {
+            feeder.feed({scene::walker({-2000, 2600}, 90, 30.f * i)});
+            if (feeder.users().empty())
+                continue;
+            std::shared_ptr<halvane::IssuesData> issues;
+            segmentator.getIssues(issues);
+            borderIssues.push_back(hasIssue(*issues, feeder.users()[0].id, "FrameBorderIssue"));
+        }
+        return borderIssues;
+    };
+    // They still touch the left side when the camera is covered.
+    const std::vector<bool> before = walkIn(0, 32);
+    ASSERT_GE(before.size(), 3u);
+    ASSERT_TRUE(before.back());
+
+    const cv::Mat covered(scene.camera().size, CV_16U, cv::Scalar(400));
+    cv::Mat labels(covered.size(), CV_16U, cv::Scalar(1));
+    EXPECT_EQ(segmentator.process(covered, labels), 0);
+    EXPECT_EQ(cv::countNonZero(labels), 0);
+    std::vector<halvane::User> users{{}};
+    segmentator.getUsers(users);
+    EXPECT_TRUE(users.empty());
+
+    // Coming back from where they were, they are found as someone new, with a past of their own.
+    feeder.feed({scene::walker({-2000, 2600}, 90, 30.f * 20)});
+    EXPECT_TRUE(feeder.users().empty());
+    const std::vector<bool> after = walkIn(21, 36);
+    ASSERT_GE(after.size(), 3u);
+    // An issue needs three frames of their own at the side.
+    EXPECT_THAT(std::vector<bool>(after.begin(), after.begin() + 3),
+                ::testing::ElementsAre(false, false, true));
+}
+
 } // namespace
 } // namespace qel::segmentation_experimental
