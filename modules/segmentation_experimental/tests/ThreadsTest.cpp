@@ -13,9 +13,12 @@
 #include <opencv2/core/utility.hpp>
 #include <opencv2/imgproc.hpp>
 
+#include <dlfcn.h>
+
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <future>
@@ -27,18 +30,42 @@
 // mismatch of new and free.
 namespace {
 thread_local long allocationsBeforeFailure = -1; ///< Counts down to the one that fails; -1: none.
+
+/// OpenCV loses the pixels of a matrix whose header it cannot allocate, so its own requests are
+/// left alone.
+bool madeByOpenCv(const void* caller)
+{
+    Dl_info library;
+    return dladdr(caller, &library) && library.dli_fname &&
+           std::strstr(library.dli_fname, "opencv");
+}
 } // namespace
 
 [[gnu::noinline]] void* operator new(size_t size)
 {
-    if (allocationsBeforeFailure >= 0 && allocationsBeforeFailure-- == 0)
+    if (allocationsBeforeFailure >= 0 && !madeByOpenCv(__builtin_return_address(0)) &&
+        allocationsBeforeFailure-- == 0)
         throw std::bad_alloc();
     if (void* memory = std::malloc(size ? size : 1))
         return memory;
     throw std::bad_alloc();
 }
 
+[[gnu::noinline]] void* operator new(size_t size, const std::nothrow_t&) noexcept
+{
+    try {
+        return operator new(size);
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+}
+
 [[gnu::noinline]] void operator delete(void* memory) noexcept
+{
+    std::free(memory);
+}
+
+[[gnu::noinline]] void operator delete(void* memory, const std::nothrow_t&) noexcept
 {
     std::free(memory);
 }
