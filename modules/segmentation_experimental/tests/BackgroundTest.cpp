@@ -118,5 +118,36 @@ TEST(Background, RefusesPicturesThatAreNoDepthMaps)
     }
 }
 
+TEST(Background, AFrozenModelOfAnotherSizeIsLeftUnused)
+{
+    struct Change {
+        cv::Size before, after;
+        double minOverlap;
+    };
+    for (const Change& change :
+         {Change{{640, 480}, {320, 240}, 0.975}, Change{{320, 240}, {640, 480}, 0.75}}) {
+        SCOPED_TRACE(::testing::Message() << change.before << " to " << change.after);
+        const scene::Scene first(scene::Camera{change.before, 1000, 0});
+        const scene::Scene second(scene::Camera{change.after, 1000, 0});
+        UserSegmentator segmentator(paramsOf(first.camera()), {Mode::StaticFirstFrame, "", 10});
+        Feeder beforeChange(segmentator, first);
+        Feeder afterChange(segmentator, second);
+        ASSERT_TRUE(beforeChange.findFloor());
+        const auto walker = [](int frame) {
+            return scene::walker({-1500, 2600}, 90, 30.f * frame);
+        };
+        for (int i = 0; i < 30; ++i)
+            beforeChange.feed({walker(i)});
+        ASSERT_EQ(beforeChange.users().size(), 1u);
+
+        // Until the model has the new size, nothing is cut against it.
+        for (int i = 30; i < 32; ++i) {
+            afterChange.feed({walker(i)});
+            ASSERT_EQ(afterChange.users().size(), 1u);
+            EXPECT_GT(afterChange.overlap(afterChange.users()[0].id, 0), change.minOverlap) << i;
+        }
+    }
+}
+
 } // namespace
 } // namespace qel::segmentation_experimental

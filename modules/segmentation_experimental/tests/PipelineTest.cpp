@@ -19,11 +19,13 @@ struct Case {
     /// segments in the frame in which they are found. The hips and legs then move on as a second
     /// user, which the splitters keep apart; together the two still cover the person.
     bool legsApart = false;
+    int depthType = CV_16U;
 };
 
 std::ostream& operator<<(std::ostream& out, const Case& setup)
 {
-    return out << setup.size << (setup.tofHacks ? " for a time-of-flight camera" : "");
+    return out << setup.size << (setup.tofHacks ? " for a time-of-flight camera" : "")
+               << (setup.depthType == CV_16U ? "" : " in floating point");
 }
 
 struct Walk {
@@ -80,12 +82,13 @@ TEST(Pipeline, FindsTheFloorAndFollowsAWalkerAtEveryInputSize)
                                   {{1280, 720}, 0.85, false, true},
                                   {{377, 283}, 0.7},
                                   {{80, 60}, 0.7},
-                                  {{640, 480}, 0.85, true}};
+                                  {{640, 480}, 0.85, true},
+                                  {{640, 480}, 0.85, false, false, CV_32F}};
     for (const Case& setup : cases) {
         SCOPED_TRACE(setup);
         const scene::Scene scene(scene::Camera{setup.size, 1000, 0});
         UserSegmentator segmentator(paramsOf(scene.camera(), setup.tofHacks), {});
-        Feeder feeder(segmentator, scene);
+        Feeder feeder(segmentator, scene, setup.depthType);
 
         ASSERT_TRUE(feeder.findFloor());
         int framesWithUsers = 0;
@@ -130,7 +133,8 @@ TEST(Pipeline, SurvivesTinyBlankSaturatedAndStridedFrames)
                                       cv::Mat1w(480, 640, uint16_t(65535)),
                                       person(cv::Rect(10, 20, 400, 300)),
                                       cv::Mat1w(7, 1000, 3000),
-                                      cv::Mat1f(person)};
+                                      cv::Mat1f(person),
+                                      person.t()}; // Turned, with as many pixels as before.
     for (const bool tofHacks : {false, true}) {
         UserSegmentator segmentator(paramsOf(scene.camera(), tofHacks), {});
         for (int repeat = 0; repeat < 3; ++repeat) {

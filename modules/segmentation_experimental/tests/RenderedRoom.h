@@ -55,14 +55,17 @@ inline FloorError floorError(const UserSegmentator& segmentator, const scene::Ca
 /// Feeds a segmentator one rendered frame after another, with fresh noise in each.
 class Feeder {
 public:
-    Feeder(UserSegmentator& segmentator, const scene::Scene& scene)
-        : _segmentator(segmentator), _scene(scene)
+    /// `depthType` is the element type in which the frames are handed over.
+    Feeder(UserSegmentator& segmentator, const scene::Scene& scene, int depthType = CV_16U)
+        : _segmentator(segmentator), _scene(scene), _depthType(depthType)
     {}
 
     const scene::Frame& feed(const std::vector<scene::Person>& people)
     {
         _frame = _scene.render(people);
-        feedDepth(scene::withNoise(_frame.depth, ++_frameNumber));
+        cv::Mat depth;
+        scene::withNoise(_frame.depth, ++_frameNumber).convertTo(depth, _depthType);
+        feedDepth(depth);
         return _frame;
     }
 
@@ -110,6 +113,7 @@ public:
 private:
     UserSegmentator& _segmentator;
     const scene::Scene& _scene;
+    const int _depthType;
     scene::Frame _frame;
     cv::Mat1w _labels;
     std::vector<halvane::User> _users;

@@ -1,20 +1,79 @@
 #include "RenderedRoom.h"
 
+#include "preprocessing/PreprocessingStage.h"
+#include "resolution/NearRange.h"
+#include "resolution/WorkingSize.h"
 #include "segmentation_experimental/thread_pool.h"
+#include "tracking/TrackingInfo.h"
 
 #include "testing/Errors.h"
 
 #include <gmock/gmock.h>
 
 #include <opencv2/core/utility.hpp>
+#include <opencv2/imgproc.hpp>
+
+#include <dlfcn.h>
 
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <future>
+#include <new>
 #include <thread>
+
+// Lets a test make one allocation of its own thread fail, so that a frame can be broken off by an
+// exception at any step. Kept out of line, where the compiler cannot mistake the pair for a
+// mismatch of new and free.
+namespace {
+thread_local long allocationsBeforeFailure = -1; ///< Counts down to the one that fails; -1: none.
+
+/// OpenCV loses the pixels of a matrix whose header it cannot allocate, so its own requests are
+/// left alone.
+bool madeByOpenCv(const void* caller)
+{
+    Dl_info library;
+    return dladdr(caller, &library) && library.dli_fname &&
+           std::strstr(library.dli_fname, "opencv");
+}
+} // namespace
+
+[[gnu::noinline]] void* operator new(size_t size)
+{
+    if (allocationsBeforeFailure >= 0 && !madeByOpenCv(__builtin_return_address(0)) &&
+        allocationsBeforeFailure-- == 0)
+        throw std::bad_alloc();
+    if (void* memory = std::malloc(size ? size : 1))
+        return memory;
+    throw std::bad_alloc();
+}
+
+[[gnu::noinline]] void* operator new(size_t size, const std::nothrow_t&) noexcept
+{
+    try {
+        return operator new(size);
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+}
+
+[[gnu::noinline]] void operator delete(void* memory) noexcept
+{
+    std::free(memory);
+}
+
+[[gnu::noinline]] void operator delete(void* memory, const std::nothrow_t&) noexcept
+{
+    std::free(memory);
+}
+
+[[gnu::noinline]] void operator delete(void* memory, size_t) noexcept
+{
+    std::free(memory);
+}
 
 namespace qel::segmentation_experimental {
 namespace {
@@ -147,6 +206,85 @@ TEST(Threads, TwoSegmentatorsRunSideBySideAndLeaveNothingBehind)
 
     EXPECT_EQ(threadCount(), threadsBefore);
     EXPECT_EQ(std::rand(), expected);
+}
+
+/// Whether `action` throws `std::bad_alloc` when allocation `failing` of this thread fails, counted
+/// from 0. It has made fewer allocations if it does not.
+template <typename Action>
+bool failsAtAllocation(long failing, Action&& action)
+{
+    allocationsBeforeFailure = failing;
+    bool failed = false;
+    try {
+        action();
+    } catch (const std::bad_alloc&) {
+        failed = true;
+    }
+    allocationsBeforeFailure = -1;
+    return failed;
+}
+
+TEST(Threads, AFrameBrokenOffLeavesNoTaskAtWork)
+{
+    cv::setNumThreads(0);
+    // Someone near a time-of-flight camera: the frame runs every step but the floor detection.
+    const scene::Scene scene;
+    const scene::Person near{{0, 1000}};
+    const cv::Mat first = scene::withNoise(scene.render(near).depth, 1);
+    const cv::Mat second = scene::withNoise(scene.render(near).depth, 2);
+    ASSERT_EQ(checkNearRange(first), Range::Near);
+
+    // The first frame of a segmentator allocates in every step, the tasks' included.
+    constexpr uint16_t MARK = 7777;
+    for (long failing = 0;; ++failing) {
+        SCOPED_TRACE(failing);
+        UserSegmentator segmentator(paramsOf(scene.camera(), true), {});
+        cv::Mat brokenLabels(first.size(), CV_16U, cv::Scalar(1));
+        if (!failsAtAllocation(failing, [&] { segmentator.process(first, brokenLabels); }))
+            break;
+        // Once the exception is out, both images are the caller's again: nothing may still write
+        // to the label map, nor read the working depth that the next frame overwrites.
+        brokenLabels.setTo(MARK);
+        cv::Mat labels;
+        segmentator.process(second, labels);
+        EXPECT_EQ(cv::countNonZero(brokenLabels != MARK), 0);
+    }
+}
+
+TEST(Threads, PreprocessingBrokenOffLeavesNoTaskAtWork)
+{
+    const scene::Scene scene;
+    SegmentsInfo info;
+    info.params = paramsOf(scene.camera());
+    cv::resize(scene::withNoise(scene.render(scene::Person{}).depth, 1), info.workingDepth,
+               workingSize(scene.camera().size), 0, 0, cv::INTER_NEAREST);
+    info.workingDepth(cv::Rect(0, 0, 8, 8)) = 9000; // Beyond the depths that a new stage expects.
+    // A learnt room, so that the background task reads every pixel of the depth.
+    BackgroundSubtractor subtractor(BackgroundSettings{});
+    TrackingInfo tracking;
+    tracking.labels = cv::Mat1w(info.workingDepth.size(), 0);
+    for (int frame = 0; frame < 10; ++frame)
+        subtractor.update(info, tracking);
+
+    const cv::Mat1w depth = info.workingDepth.clone();
+    PreprocessingStage().process(info, subtractor);
+    const cv::Mat1b mask = info.backgroundMask.clone();
+    ASSERT_GT(cv::countNonZero(mask), 0);
+
+    // A new stage allocates on its first frame in every step.
+    for (long failing = 0;; ++failing) {
+        SCOPED_TRACE(failing);
+        PreprocessingStage stage;
+        if (!failsAtAllocation(failing, [&] { stage.process(info, subtractor); }))
+            break;
+        // The record is the caller's again once the exception is out, and the next frame runs
+        // every step.
+        info.workingDepth.setTo(0);
+        info.backgroundMask.setTo(0);
+        depth.copyTo(info.workingDepth);
+        stage.process(info, subtractor);
+        EXPECT_EQ(cv::countNonZero(info.backgroundMask != mask), 0);
+    }
 }
 
 } // namespace

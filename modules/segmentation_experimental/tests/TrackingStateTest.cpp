@@ -1,5 +1,7 @@
 #include "tracking/IssueTracker.h"
 #include "tracking/TrackingInfo.h"
+#include "tracking/matching/SegmentMatcher.h"
+#include "tracking/matching/SuperpixelSplitter.h"
 
 #include <gmock/gmock.h>
 
@@ -109,6 +111,98 @@ TEST(TrackingState, RaisesAnIssueAfterThreeFramesAndForgetsItWithTheUser)
     EXPECT_EQ(frame(1, 3), std::pair(false, false));
     EXPECT_EQ(frame(1, 3), std::pair(false, false));
     EXPECT_EQ(frame(1, 3), std::pair(true, true));
+}
+
+TEST(TrackingState, BoxesLeaveOutAttachedSegmentsUnlessAllAreAttached)
+{
+    const cv::Rect2f body(0.4f, 0.2f, 0.2f, 0.6f);
+    const cv::Rect2f hand(0.65f, 0.3f, 0.05f, 0.05f);
+    struct Case {
+        AssignReason bodyReason, handReason;
+        cv::Rect2f expected;
+    };
+    using R = AssignReason;
+    for (const Case& test :
+         {Case{R::Contour, R::Attached, body}, Case{R::Attached, R::Attached, united(body, hand)},
+          Case{R::SingleCandidate, R::ShapeMatch, united(body, hand)}}) {
+        SCOPED_TRACE(testing::Message() << static_cast<int>(test.bodyReason) << " "
+                                        << static_cast<int>(test.handReason));
+        User user;
+        for (const auto& [box, reason] :
+             {std::pair(body, test.bodyReason), {hand, test.handReason}}) {
+            const SegmentPtr segment = segmentAt({}, {});
+            segment->normRect = box;
+            segment->assignReason = reason;
+            user.segments.push_back(segment);
+        }
+        user.area = 40;
+        ASSERT_TRUE(user.updateGeometry());
+        EXPECT_EQ(user.normRect, test.expected);
+    }
+}
+
+TEST(TrackingState, AFreeSegmentMatchedByShapeGoesToOneUserOnly)
+{
+    TrackingInfo tracking;
+    start(tracking);
+    for (int i = 0; i < 2; ++i)
+        tracking.createUser(segmentAt({i, 0}, {}), AssignReason::Motion);
+
+    // Upright and narrow, within reach of both users, who have lost their own segments.
+    const SegmentPtr free = std::make_shared<DepthSegment>();
+    for (int row = 2; row < 10; ++row) {
+        for (int col = 4; col < 6; ++col)
+            free->addPixel({col, row}, {(col - 5) * 100.f, (5 - row) * 200.f, 2500.f + 5 * col}, 1);
+    }
+    free->area = 20;
+    start(tracking);
+    for (User* user : tracking.presentUsers()) {
+        user->position = free->center + cv::Point3f(100.f * user->id, 0, 0);
+        user->axes = principalAxes(covarianceOf(free->moments, free->pixelCount, free->center));
+        user->referenceArea = 30;
+    }
+    SegmentsInfo info;
+    info.segmentLabels = cv::Mat1w(12, 16, uint16_t(0));
+    info.segments = {free};
+
+    SegmentMatcher().match(info, tracking);
+    const User& first = *tracking.user(1);
+    const User& second = *tracking.user(2);
+    ASSERT_EQ(first.segments.size() + second.segments.size(), 1u);
+    const int owner = first.segments.empty() ? 2 : 1;
+    EXPECT_EQ(free->userId, owner);
+    EXPECT_EQ(tracking.labelAt({4, 2}), owner);
+}
+
+TEST(TrackingState, TheSplitterSeesNoNeighbourLeftOfTheFirstColumn)
+{
+    // Three superpixels of user 1 on the top row's right end, and below, alone in the first column,
+    // one of user 2 that only the end of the row above would join to them.
+    SegmentsInfo info;
+    info.segmentLabels = (cv::Mat1w(2, 4) << 0, 1, 1, 1, 1, 0, 0, 0);
+    info.superpixelLabels = (cv::Mat1w(2, 4) << 0, 1, 2, 3, 4, 0, 0, 0);
+    info.backgroundMask = cv::Mat1b(2, 4, uint8_t(0));
+    info.superpixels.resize(5);
+    DepthSegment segment;
+    segment.id = 1;
+    for (int index = 1; index <= 4; ++index) {
+        SuperpixelRecord& superpixel = info.superpixels[index];
+        const int userId = index == 4 ? 2 : 1;
+        superpixel.index = index;
+        superpixel.center = {100.f * index, 0, 2000};
+        superpixel.pixelCount = 1;
+        superpixel.userDistance.fill(1e6f);
+        superpixel.userDistance[userId] = 0;
+        segment.superpixels.push_back(superpixel);
+    }
+    for (const cv::Point pixel : {cv::Point(1, 0), {2, 0}, {3, 0}, {0, 1}})
+        segment.registerPixel(pixel);
+
+    TrackingInfo tracking;
+    tracking.labels = cv::Mat1w(2, 4, uint16_t(0));
+    ASSERT_TRUE(SuperpixelSplitter().split(segment, info, tracking, {1, 2}));
+    const cv::Mat1w expected = (cv::Mat1w(2, 4) << 0, 1, 1, 1, 2, 0, 0, 0);
+    EXPECT_EQ(cv::countNonZero(tracking.labels != expected), 0);
 }
 
 } // namespace

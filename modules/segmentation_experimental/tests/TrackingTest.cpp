@@ -124,5 +124,84 @@ TEST(Tracking, KeepsTheIdsOfTwoWhoMeetSideBySide)
     expectBothFollowed(encounter);
 }
 
+/// Someone who comes in from the left, at the given points of their walk; for each frame in which
+/// they are a user, whether they have a border issue.
+std::vector<bool> borderIssuesOnTheWay(Feeder& feeder, const UserSegmentator& segmentator,
+                                       const std::vector<int>& steps)
+{
+    std::vector<bool> borderIssues;
+    for (const int step : steps) {
+        feeder.feed({scene::walker({-2000, 2600}, 90, 30.f * step)});
+        if (feeder.users().empty())
+            continue;
+        std::shared_ptr<halvane::IssuesData> issues;
+        segmentator.getIssues(issues);
+        borderIssues.push_back(hasIssue(*issues, feeder.users()[0].id, "FrameBorderIssue"));
+    }
+    return borderIssues;
+}
+
+std::vector<int> stepsFromTo(int first, int last)
+{
+    std::vector<int> steps;
+    for (int step = first; step != last; step += first < last ? 1 : -1)
+        steps.push_back(step);
+    steps.push_back(last);
+    return steps;
+}
+
+TEST(Tracking, AFrameTooCloseForgetsEveryone)
+{
+    const scene::Scene scene;
+    UserSegmentator segmentator(paramsOf(scene.camera(), true), {});
+    Feeder feeder(segmentator, scene);
+    ASSERT_TRUE(feeder.findFloor());
+    // They still touch the left side when the camera is covered.
+    const std::vector<bool> before = borderIssuesOnTheWay(feeder, segmentator, stepsFromTo(0, 31));
+    ASSERT_GE(before.size(), 3u);
+    ASSERT_TRUE(before.back());
+
+    const cv::Mat covered(scene.camera().size, CV_16U, cv::Scalar(400));
+    cv::Mat labels(covered.size(), CV_16U, cv::Scalar(1));
+    EXPECT_EQ(segmentator.process(covered, labels), 0);
+    EXPECT_EQ(cv::countNonZero(labels), 0);
+    std::vector<halvane::User> users{{}};
+    segmentator.getUsers(users);
+    EXPECT_TRUE(users.empty());
+
+    // Coming back from where they were, they are found as someone new, with a past of their own:
+    // an issue needs three frames at the side.
+    feeder.feed({scene::walker({-2000, 2600}, 90, 30.f * 20)});
+    EXPECT_TRUE(feeder.users().empty());
+    const std::vector<bool> after = borderIssuesOnTheWay(feeder, segmentator, stepsFromTo(21, 35));
+    ASSERT_GE(after.size(), 3u);
+    EXPECT_THAT(std::vector<bool>(after.begin(), after.begin() + 3),
+                ::testing::ElementsAre(false, false, true));
+}
+
+TEST(Tracking, WhoeverTakesTheIdOfADroppedUserStartsWithoutIssues)
+{
+    const scene::Scene scene;
+    UserSegmentator segmentator(paramsOf(scene.camera()), {});
+    Feeder feeder(segmentator, scene);
+    ASSERT_TRUE(feeder.findFloor());
+    // In, back out until a sliver at the side is left, and there long enough to be dropped.
+    std::vector<int> steps = stepsFromTo(0, 31);
+    const std::vector<int> back = stepsFromTo(31, 12);
+    steps.insert(steps.end(), back.begin(), back.end());
+    steps.insert(steps.end(), 70, 11);
+    const std::vector<bool> before = borderIssuesOnTheWay(feeder, segmentator, steps);
+    ASSERT_GT(before.size(), 60u);
+    ASSERT_TRUE(before.back());
+    ASSERT_TRUE(feeder.users().empty());
+
+    // When they come in again, the id is theirs, but the past at the side is not.
+    const std::vector<bool> after = borderIssuesOnTheWay(feeder, segmentator, stepsFromTo(12, 35));
+    ASSERT_GE(after.size(), 2u);
+    EXPECT_EQ(feeder.users()[0].id, 1);
+    EXPECT_THAT(std::vector<bool>(after.begin(), after.begin() + 2),
+                ::testing::ElementsAre(false, false));
+}
+
 } // namespace
 } // namespace qel::segmentation_experimental

@@ -37,11 +37,17 @@ bool FastDepthMapPreprocessor::process(SegmentsInfo& info)
 
 void FastDepthMapPreprocessor::quantizeDepth(SegmentsInfo& info)
 {
-    if (!info.params.tofHacks) {
-        if (noteDepths(info.workingDepth) || info.depthToLevel.empty())
-            buildAdaptiveLevels(info);
-    } else if (info.depthToLevel.empty()) {
-        buildFixedLevels(info);
+    try {
+        if (!info.params.tofHacks) {
+            if (noteDepths(info.workingDepth) || info.depthToLevel.empty())
+                buildAdaptiveLevels(info);
+        } else if (info.depthToLevel.empty()) {
+            buildFixedLevels(info);
+        }
+    } catch (...) {
+        // A table left half-built would be read beyond its end by the next frame: build it anew.
+        info.depthToLevel.clear();
+        throw;
     }
 
     info.levelMap.create(info.workingDepth.size());
@@ -77,8 +83,8 @@ bool FastDepthMapPreprocessor::noteDepths(const cv::Mat1w& depth)
     for (int row = 0; row < depth.rows; ++row) {
         std::for_each(depth[row], depth[row] + depth.cols, [&](int reading) {
             if (reading > _maxDepth) {
+                _seenDepths.resize(2 * reading + 1);
                 _maxDepth = 2 * reading;
-                _seenDepths.resize(_maxDepth + 1);
             }
             if (!_seenDepths[reading]) {
                 _seenDepths[reading] = true;
