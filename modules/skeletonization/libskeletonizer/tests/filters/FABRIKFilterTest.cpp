@@ -117,6 +117,8 @@ TEST_F(FABRIK, TakesTheConfidenceFromImpossibleJoints)
         {KNEE_A, _standing[TORSO] + cv::Point3f(50, 0, -100), {KNEE_A, ANKLE_A}},
         {HEAD, _standing[NECK] + cv::Point3f(0, -100, -50), {HEAD}},
         {NECK, _standing[TORSO] + cv::Point3f(0, -50, -300), {NECK}},
+        // The knee cannot be that far out; the shin that the solver keeps points elsewhere.
+        {KNEE_A, _standing[KNEE_A] + cv::Point3f(600, 0, 0), {ANKLE_A}},
     };
     for (const auto& [moved, to, doubted] : cases) {
         settleOn(_standing);
@@ -150,6 +152,48 @@ TEST_F(FABRIK, GivesCandidatePointsTheModelsLengthsEvenBeforeTheFirstFrame)
 
     EXPECT_EQ(_filter->filterPoints(_record, 5, candidates), candidates);
     EXPECT_EQ(_filter->filterPoints(_record, 0, {candidates[0]}).at(0), candidates[0]);
+}
+
+TEST_F(FABRIK, GivesBothSidesOfTheBodyTheSameMeasures)
+{
+    // Forearm A and hip A measured longer than their twins on side B.
+    Joints measured = _standing;
+    for (const Joint joint : {WRIST_A, HAND_A, FINGERTIP_A})
+        measured[joint] += 0.08f * (_standing[WRIST_A] - _standing[ELBOW_A]);
+    for (const Joint joint : {HIP_A, KNEE_A, ANKLE_A, FOOT_A})
+        measured[joint] += 0.15f * (_standing[HIP_A] - _standing[WAIST]);
+    settleOn(measured);
+
+    // The longer of the forearms, and the shorter of the hips, which lies closer to the model's.
+    EXPECT_NEAR(_record.boneLengths[ELBOW_A], distance(measured[ELBOW_A], measured[WRIST_A]), 3);
+    EXPECT_FLOAT_EQ(_record.boneLengths[ELBOW_B], _record.boneLengths[ELBOW_A]);
+    const Joints& filtered = _record.positions;
+    EXPECT_NEAR(distance(filtered[WAIST], filtered[HIP_A]),
+                distance(_standing[WAIST], _standing[HIP_A]), 3);
+    EXPECT_NEAR(distance(filtered[WAIST], filtered[HIP_A]),
+                distance(filtered[WAIST], filtered[HIP_B]), 0.5);
+}
+
+TEST_F(FABRIK, WidensTheHipsSlowlyAndKeepsThemBelowTheWaist)
+{
+    settleOn(_standing);
+    const auto width = [](const Joints& joints) { return distance(joints[WAIST], joints[HIP_A]); };
+    const float settled = width(_record.positions);
+
+    Joints wide = _standing;
+    for (const Joint hip : {HIP_A, HIP_B}) {
+        for (int joint = hip; joint <= hip + 3; ++joint)
+            wide[joint] += 0.15f * (_standing[hip] - _standing[WAIST]);
+    }
+    feedFrame(wide);
+    EXPECT_GT(width(_record.positions), settled);
+    EXPECT_LT(width(_record.positions) - settled, 0.2 * (width(wide) - settled));
+
+    settleOn(_standing);
+    Joints raised = _standing;
+    raised[HIP_A].y = 2 * _standing[WAIST].y - _standing[HIP_A].y;
+    feedFrame(raised);
+    EXPECT_LT(_record.positions[HIP_A].y, _record.positions[WAIST].y - 50);
 }
 
 TEST_F(FABRIK, AlignsThePalmsWithTheForearmsOnRequest)
