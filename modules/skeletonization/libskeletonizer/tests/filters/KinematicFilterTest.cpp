@@ -60,6 +60,23 @@ TEST(KinematicFilter, BridgesALostJointButNotALostRoot)
     EXPECT_EQ(feed(filter, record, without(before, WAIST))[HEAD], before[HEAD]);
 }
 
+TEST(KinematicFilter, KeepsTheTrunksTurnWhileAJointThatTurnsItIsLost)
+{
+    // As above, the trunk's turn alone carries the upper body.
+    const Joints truth = reshaped(jointsOf({{0, 2600}, 30}), MODEL, 1750);
+    for (const Joint lost : {SHOULDER_A, SHOULDER_B, NECK}) {
+        KinematicFilterParameters parameters = sampleKinematicParameters();
+        parameters.binds.rotates.clear();
+        KinematicSkeletonFilter filter(std::move(parameters));
+        Skeleton record = newRecord();
+        feed(filter, record, truth);
+        feed(filter, record, without(truth, lost));
+        for (const Joint joint : {NECK, SHOULDER_A, SHOULDER_B})
+            EXPECT_LT(distance(record.positions[joint], truth[joint]), 5)
+                << "joint " << joint << " without " << lost;
+    }
+}
+
 TEST(KinematicHeight, IsTheMedianOfPlausiblePartsAveragedOverTime)
 {
     HeightBodyPartLengthCalculator calculator;
