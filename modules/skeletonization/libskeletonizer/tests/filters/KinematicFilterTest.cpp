@@ -58,6 +58,15 @@ TEST(KinematicFilter, BridgesALostJointButNotALostRoot)
 
     EXPECT_LT(distance(feed(filter, record, without(after, ELBOW_A))[ELBOW_A], after[ELBOW_A]), 5);
     EXPECT_EQ(feed(filter, record, without(before, WAIST))[HEAD], before[HEAD]);
+
+    // A lost wrist does not draw the arm that reaches for it towards the camera.
+    KinematicFilterParameters reaching = sampleKinematicParameters();
+    reaching.binds.rotatesIK.push_back({9, WRIST_A});
+    KinematicSkeletonFilter ik(std::move(reaching));
+    feed(ik, record, before);
+    const Joints& filtered = feed(ik, record, without(before, WRIST_A));
+    for (const Joint joint : {ELBOW_A, WRIST_A})
+        EXPECT_LT(distance(filtered[joint], before[joint]), 5) << joint;
 }
 
 TEST(KinematicFilter, KeepsTheTrunksTurnWhileAJointThatTurnsItIsLost)
