@@ -40,6 +40,9 @@ TEST(FABRIKSolver, ReachesWhatItCanAndKeepsItsLengths)
         EXPECT_LE(distance(bones[2].position, root + end), 1);
     }
     EXPECT_EQ(placeAtDistance(root, root, 300), root);
+    // Points as close as a float allows, far from the camera.
+    const cv::Point3f beside(root.x, root.y, std::nextafter(root.z, 3000.0f));
+    EXPECT_LT(distance(placeAtDistance(root, beside, 300), root + cv::Point3f(0, 0, 300)), 1);
 }
 
 TEST(FABRIKModel, StraightensAnArmThatPointsAtTheCameraDespiteItsMeasuredElbow)
