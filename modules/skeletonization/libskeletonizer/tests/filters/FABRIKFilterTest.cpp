@@ -62,14 +62,30 @@ TEST_F(FABRIK, FindsTheHeightAndSteadiesTheLimbsOfANoisyWalker)
 
 TEST_F(FABRIK, ALostJointDisturbsNoOtherOneThenOrOnItsReturn)
 {
-    settleOn(_standing);
-    for (int lost = HEAD; lost < JOINT_COUNT; ++lost) {
-        for (const Joints& measured : {without(_standing, Joint(lost)), _standing}) {
-            const Joints& filtered = feedFrame(measured);
-            for (int joint = 0; joint < JOINT_COUNT; ++joint) {
-                if (isModelled(joint) && _record.confidences[joint] > 0) {
-                    EXPECT_LT(distance(filtered[joint], _standing[joint]), 50)
-                        << "joint " << joint << " after losing " << lost;
+    const struct {
+        float lowerMm;       ///< Below the camera a lost joint, at its height, is above the body.
+        bool stillConfident; ///< The lost joint keeps the confidence of its last frame.
+    } cases[] = {{0, false}, {1000, false}, {0, true}};
+    for (const auto& [lowerMm, stillConfident] : cases) {
+        SCOPED_TRACE(::testing::Message() << lowerMm << ' ' << stillConfident);
+        _record = newRecord();
+        Joints standing = _standing;
+        for (cv::Point3f& joint : standing)
+            joint.y -= lowerMm;
+        settleOn(standing);
+        for (int lost = HEAD; lost < JOINT_COUNT; ++lost) {
+            for (const Joints& measured : {without(standing, Joint(lost)), standing}) {
+                for (int joint = 0; joint < JOINT_COUNT; ++joint)
+                    _record.confidences[joint] =
+                        measured[joint].z > 0 || (stillConfident && joint == lost) ? 0.75f : 0;
+                _filter->filter(_record, measured);
+                for (int joint = 0; joint < JOINT_COUNT; ++joint) {
+                    if (isModelled(joint) && joint != lost) {
+                        EXPECT_GT(_record.confidences[joint], 0)
+                            << "joint " << joint << " after losing " << lost;
+                        EXPECT_LT(distance(_record.positions[joint], standing[joint]), 50)
+                            << "joint " << joint << " after losing " << lost;
+                    }
                 }
             }
         }
@@ -205,6 +221,11 @@ TEST_F(FABRIK, AlignsThePalmsWithTheForearmsOnRequest)
     EXPECT_LT(distance(filtered[HAND_B],
                        filtered[WRIST_B] + 0.2f * (filtered[WRIST_B] - filtered[ELBOW_B])),
               0.01);
+
+    // Without a forearm the hand stays where it was measured.
+    for (const Joint lost : {ELBOW_B, WRIST_B})
+        EXPECT_LT(distance(feedFrame(without(measured, lost))[HAND_B], measured[HAND_B]), 1)
+            << lost;
 }
 
 } // namespace
