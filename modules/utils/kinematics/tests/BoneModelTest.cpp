@@ -125,6 +125,12 @@ TEST(SkeletonLoader, AppliesTheLimitsFileIfThereIsOne)
 
 TEST(SkeletonLoader, RefusesDamagedFilesByName)
 {
+    std::string crowd = "<bones>";
+    for (int extra = 0; extra < 256; ++extra) {
+        crowd += R"(<bone id=")" + std::to_string(100 + extra) + R"(" name="extra)" +
+                 std::to_string(extra) + R"("><position x="0" y="0" z="0"/>)" +
+                 R"(<rotation angle="0"><axis x="0" y="0" z="1"/></rotation></bone>)";
+    }
     const struct {
         std::string file, from, to, complaint;
     } cases[] = {
@@ -134,6 +140,7 @@ TEST(SkeletonLoader, RefusesDamagedFilesByName)
         {"kinematic_model.xml", R"(parent="abdomen")", R"(parent="head")", "one tree"},
         {"kinematic_model.xml", R"(bone="abdomen")", R"(bone="pelvis")", "is the root"},
         {"kinematic_model.xml", R"(y="175")", R"(y="1e30")", "too large"},
+        {"kinematic_model.xml", "<bones>", crowd, "256"},
         {"kinematic_limits.xml", R"(id="2")", R"(id="24")", "24"},
         {"kinematic_limits.xml", R"(enable="true")", R"(enable="")", "enable"},
         {"kinematic_limits.xml", "</bone>", "", "Error"},

@@ -212,6 +212,11 @@ TEST_F(FABRIK, WidensTheHipsSlowlyAndKeepsThemBelowTheWaist)
     EXPECT_LT(_record.positions[HIP_A].y, _record.positions[WAIST].y - 50);
 }
 
+TEST(FABRIKFilter, RefusesAModelThatIsNotHuman)
+{
+    EXPECT_THROW(FABRIKFilter(utils::kinematics::FABRIKSkeleton(), false), std::invalid_argument);
+}
+
 TEST_F(FABRIK, AlignsThePalmsWithTheForearmsOnRequest)
 {
     _filter = sampleFABRIKFilter(true);
