@@ -73,18 +73,28 @@ TEST_F(FABRIK, ALostJointDisturbsNoOtherOneThenOrOnItsReturn)
         for (cv::Point3f& joint : standing)
             joint.y -= lowerMm;
         settleOn(standing);
-        for (int lost = HEAD; lost < JOINT_COUNT; ++lost) {
-            for (const Joints& measured : {without(standing, Joint(lost)), standing}) {
+        // Every joint alone, and the two that place the collar point.
+        std::vector<std::vector<Joint>> losses{{TORSO, COLLAR_A}};
+        for (int joint = HEAD; joint < JOINT_COUNT; ++joint)
+            losses.push_back({Joint(joint)});
+        for (const std::vector<Joint>& lost : losses) {
+            const auto isLost = [&](int joint) {
+                return std::find(lost.begin(), lost.end(), joint) != lost.end();
+            };
+            Joints incomplete = standing;
+            for (const Joint joint : lost)
+                incomplete[joint] = {};
+            for (const Joints& measured : {incomplete, standing}) {
                 for (int joint = 0; joint < JOINT_COUNT; ++joint)
                     _record.confidences[joint] =
-                        measured[joint].z > 0 || (stillConfident && joint == lost) ? 0.75f : 0;
+                        measured[joint].z > 0 || (stillConfident && isLost(joint)) ? 0.75f : 0;
                 _filter->filter(_record, measured);
                 for (int joint = 0; joint < JOINT_COUNT; ++joint) {
-                    if (isModelled(joint) && joint != lost) {
+                    if (isModelled(joint) && !isLost(joint)) {
                         EXPECT_GT(_record.confidences[joint], 0)
-                            << "joint " << joint << " after losing " << lost;
+                            << "joint " << joint << " after losing " << lost.front();
                         EXPECT_LT(distance(_record.positions[joint], standing[joint]), 50)
-                            << "joint " << joint << " after losing " << lost;
+                            << "joint " << joint << " after losing " << lost.front();
                     }
                 }
             }
