@@ -213,6 +213,30 @@ TEST_F(Loading, BothFormatsGiveTheFiltersTheSameParameters)
               steady);
 }
 
+TEST_F(Loading, MedianWindowsAboveAThousandFramesAreRefusedByFileAndKey)
+{
+    const auto json = [](const std::string& size) {
+        return jsonWith(R"("Filter": { "Median": "", "HistorySize": )" + size + " }");
+    };
+    const auto xml = [](const std::string& size) {
+        return xmlWith(R"(<postProcessing><filter type="medianFilter" historySize=")" + size +
+                       R"("/></postProcessing>)");
+    };
+    // 1e12 does not fit an int, and must not wrap to a window that filters nothing.
+    for (const auto& [name, text] : {std::pair{"a.config", json("1001")},
+                                     {"b.config", json("1e9")},
+                                     {"c.config", json("1e12")},
+                                     {"d.xml", xml("1001")},
+                                     {"e.xml", xml("2147483647")}}) {
+        SCOPED_TRACE(name);
+        const std::string error = load(name, text);
+        EXPECT_THAT(error, HasSubstr(name));
+        EXPECT_THAT(error, ::testing::ContainsRegex("[hH]istorySize.*1000"));
+    }
+    EXPECT_THAT(load("f.config", json("1000.9")), HasSubstr(UNBUILT));
+    EXPECT_THAT(load("g.xml", xml("1000")), HasSubstr(UNBUILT));
+}
+
 TEST_F(Loading, CombinationsBuildTheirStepsInOrderThroughTheSameFactory)
 {
     // An alpha-beta filter that follows at once, then a median of 2, which is a running maximum.

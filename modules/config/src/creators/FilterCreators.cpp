@@ -7,6 +7,8 @@
 #include "filters/MedianSkeletonFilter.h"
 #include "filters/ThresholdSkeletonFilter.h"
 
+#include <cmath>
+
 namespace qel::config {
 namespace {
 
@@ -36,6 +38,12 @@ Steps<JsonNode> readSteps(const JsonNode& node)
     return steps;
 }
 
+std::string windowLimit()
+{
+    return "must be finite and at most " + std::to_string(MedianSkeletonFilter::MAX_HISTORY_SIZE) +
+           " frames";
+}
+
 } // namespace
 
 template <typename Node>
@@ -46,13 +54,19 @@ FilterPtr makeDummyFilter(const Node&)
 
 FilterPtr makeMedianFilter(const XmlNode& node)
 {
-    return std::make_unique<MedianSkeletonFilter>(node.find<int>("historySize").value_or(0));
+    const int historySize = node.find<int>("historySize").value_or(0);
+    if (historySize > MedianSkeletonFilter::MAX_HISTORY_SIZE)
+        node.reject("historySize", windowLimit());
+    return std::make_unique<MedianSkeletonFilter>(historySize);
 }
 
 FilterPtr makeMedianFilter(const JsonNode& node)
 {
-    return std::make_unique<MedianSkeletonFilter>(
-        utils::ni::truncate(node.get<float>("HistorySize")));
+    // Read in double, so that a huge window is refused rather than wrapped to a short one.
+    const double historySize = std::trunc(node.get<double>("HistorySize"));
+    if (!std::isfinite(historySize) || historySize > MedianSkeletonFilter::MAX_HISTORY_SIZE)
+        node.reject("HistorySize", windowLimit());
+    return std::make_unique<MedianSkeletonFilter>(utils::ni::truncate(historySize));
 }
 
 FilterPtr makeAlphaBetaFilter(const XmlNode& node)

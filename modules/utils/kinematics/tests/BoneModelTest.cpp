@@ -28,6 +28,18 @@ Skeleton loadModel(const std::string& directory = testing::dataDirectory())
     return model;
 }
 
+TEST(Angles, OfParallelVectorsAreZeroOrHalfATurn)
+{
+    // Rounding takes many a unit vector's product with itself past 1.
+    cv::RNG rng(5);
+    for (int trial = 0; trial < 200; ++trial) {
+        const cv::Point3f v(rng.uniform(-2000.f, 2000.f), rng.uniform(-2000.f, 2000.f),
+                            rng.uniform(1.f, 4000.f));
+        ASSERT_TRUE(isWithinDegrees(v, 0.3f * v, 0.1)) << v;
+        ASSERT_NEAR(angleBetweenVectors(v, -v), CV_PI, 1e-3) << v;
+    }
+}
+
 TEST(EulerAngles, KeepTheirSignsAndSurviveGimbalLock)
 {
     const Eigen::Vector3f angles(-5, 20, -170);
@@ -113,6 +125,12 @@ TEST(SkeletonLoader, AppliesTheLimitsFileIfThereIsOne)
 
 TEST(SkeletonLoader, RefusesDamagedFilesByName)
 {
+    std::string crowd = "<bones>";
+    for (int extra = 0; extra < 256; ++extra) {
+        crowd += R"(<bone id=")" + std::to_string(100 + extra) + R"(" name="extra)" +
+                 std::to_string(extra) + R"("><position x="0" y="0" z="0"/>)" +
+                 R"(<rotation angle="0"><axis x="0" y="0" z="1"/></rotation></bone>)";
+    }
     const struct {
         std::string file, from, to, complaint;
     } cases[] = {
@@ -122,6 +140,7 @@ TEST(SkeletonLoader, RefusesDamagedFilesByName)
         {"kinematic_model.xml", R"(parent="abdomen")", R"(parent="head")", "one tree"},
         {"kinematic_model.xml", R"(bone="abdomen")", R"(bone="pelvis")", "is the root"},
         {"kinematic_model.xml", R"(y="175")", R"(y="1e30")", "too large"},
+        {"kinematic_model.xml", "<bones>", crowd, "256"},
         {"kinematic_limits.xml", R"(id="2")", R"(id="24")", "24"},
         {"kinematic_limits.xml", R"(enable="true")", R"(enable="")", "enable"},
         {"kinematic_limits.xml", "</bone>", "", "Error"},

@@ -40,6 +40,37 @@ TEST(FABRIKSolver, ReachesWhatItCanAndKeepsItsLengths)
         EXPECT_LE(distance(bones[2].position, root + end), 1);
     }
     EXPECT_EQ(placeAtDistance(root, root, 300), root);
+    // Points as close as a float allows, far from the camera.
+    const cv::Point3f beside(root.x, root.y, std::nextafter(root.z, 3000.0f));
+    EXPECT_LT(distance(placeAtDistance(root, beside, 300), root + cv::Point3f(0, 0, 300)), 1);
+}
+
+TEST(FABRIKModel, StraightensAnArmThatPointsAtTheCameraDespiteItsMeasuredElbow)
+{
+    FABRIKSkeleton model;
+    ASSERT_TRUE(XMLFABRIKSkeletonLoader(testing::dataDirectory() + "fabrik.xml").load(model));
+    const std::vector<int>& arm = model.chains[0].bones;
+    float reach = 0;
+    for (size_t i = 0; i + 1 < arm.size(); ++i)
+        reach += model.bones[arm[i]].length;
+
+    // Straight towards the camera, first at its full reach; then the hand is measured at nine
+    // tenths of it and the elbow 250 mm aside, so that the arm seems far too long.
+    const cv::Point3f shoulder(200, 300, 2500);
+    const cv::Point3f towards = unit(-shoulder), sideways = unit(towards.cross({0, 1, 0}));
+    const auto along = [&](float share) { return shoulder + share * reach * towards; };
+    model.placeChain(0, {shoulder, along(0.44f), along(0.84f), along(1)});
+    const std::vector measured{shoulder, along(0.45f) + 250 * sideways, along(0.8f), along(0.9f)};
+    model.solveChain(0, measured, {1, 1, 1, 1});
+
+    const cv::Point3f& elbow = model.bones[arm[1]].position;
+    const cv::Point3f& hand = model.bones[arm.back()].position;
+    EXPECT_GT(distance(shoulder, hand), 0.97 * reach) << "not bent to reach the measured hand";
+    EXPECT_TRUE(isWithinDegrees(hand - shoulder, towards, 3));
+    // Only a small share of the elbow's measured offset survives.
+    const float aside = (elbow - shoulder).dot(sideways);
+    EXPECT_GT(aside, 0.05 * 250);
+    EXPECT_LT(aside, 0.25 * 250);
 }
 
 TEST(HeightTracker, IgnoresOutliersAndPrefersAMuchTallerView)

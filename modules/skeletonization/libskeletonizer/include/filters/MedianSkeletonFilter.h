@@ -3,6 +3,7 @@
 #include "filters/AbstractSkeletonFilter.h"
 #include "filters/PerUser.h"
 
+#include <cassert>
 #include <deque>
 
 namespace qel::skeletonization::skeletonizer {
@@ -11,8 +12,16 @@ namespace qel::skeletonization::skeletonizer {
 /// measurements, those without depth included. Measurements pass through until it has filled.
 class MedianSkeletonFilter : public AbstractSkeletonFilter {
 public:
+    /// The longest window, in frames: about half a minute at 30 fps. A longer one would keep every
+    /// measurement of a user who stays for hours.
+    static constexpr int MAX_HISTORY_SIZE = 1000;
+
     /// A window of 1 frame or less filters nothing; an even one takes the upper middle value.
-    explicit MedianSkeletonFilter(int historySize) : _historySize(std::max(historySize, 1)) {}
+    /// Readers refuse a window above `MAX_HISTORY_SIZE`.
+    explicit MedianSkeletonFilter(int historySize) : _historySize(std::max(historySize, 1))
+    {
+        assert(historySize <= MAX_HISTORY_SIZE);
+    }
 
     void filter(Skeleton& skeleton, const Joints& measured) override;
     void reset(int userId) override { forget(_histories, userId); }

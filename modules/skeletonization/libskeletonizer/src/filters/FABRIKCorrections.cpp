@@ -218,12 +218,15 @@ void orientLegs(Bones& bones)
     }
 }
 
-void placeCollars(Bones& bones)
+void placeCollars(const Points& measured, Bones& bones)
 {
     const cv::Point3f torsoUp = bones[bone::TORSO].toWorld(UP);
+    const cv::Point3f& collarPoint = bones[bone::COLLAR].position;
     for (const Arm& arm : ARMS) {
         FABRIKBone& collar = bones[arm.collar];
-        collar.position = bones[bone::COLLAR].position;
+        // Without the collar point each collar stays where it was measured, rather than at the
+        // camera.
+        collar.position = hasDepth(collarPoint) ? collarPoint : measured[arm.collar];
         const cv::Point3f toShoulder = segment(bones, arm.collar, arm.shoulder);
         collar.orientAlong(toShoulder);
         alignOwnAxis(collar, toShoulder);

@@ -23,7 +23,8 @@ void orientTorso(Bones& bones);
 void correctHead(Bones& bones, Skeleton& record);
 /// Follows a thigh only while it swings slowly.
 void orientLegs(Bones& bones);
-void placeCollars(Bones& bones);
+/// Puts both collars on the collar point, or where they were measured if that has no depth.
+void placeCollars(const Points& measured, Bones& bones);
 /// Puts each hand a little beyond its wrist, in line with the forearm.
 void alignPalms(Bones& bones);
 void orientArms(Bones& bones);

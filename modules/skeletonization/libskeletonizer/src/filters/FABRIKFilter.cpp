@@ -156,7 +156,7 @@ void FABRIKFilter::filter(Skeleton& skeleton, const Joints& measured)
     corrections::orientTorso(bones);
     corrections::correctHead(bones, skeleton);
     corrections::orientLegs(bones);
-    corrections::placeCollars(bones);
+    corrections::placeCollars(byBone, bones);
     if (_palmsAlignment)
         corrections::alignPalms(bones);
     corrections::orientArms(bones);

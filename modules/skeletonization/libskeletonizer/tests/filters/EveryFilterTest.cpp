@@ -92,6 +92,45 @@ TEST_P(EveryFilter, StaysFiniteAndKeepsUsersApart)
     }
 }
 
+/// Reports every joint and candidate point a fixed step away from what it is given.
+class Shift : public AbstractSkeletonFilter {
+public:
+    explicit Shift(const cv::Point3f& step) : _step(step) {}
+
+    void filter(Skeleton& skeleton, const Joints& measured) override
+    {
+        for (size_t joint = 0; joint < measured.size(); ++joint)
+            skeleton.positions[joint] = measured[joint] + _step;
+    }
+    std::vector<cv::Point3f> filterPoints(const Skeleton&, unsigned,
+                                          const std::vector<cv::Point3f>& points) override
+    {
+        std::vector<cv::Point3f> result = points;
+        for (cv::Point3f& point : result)
+            point += _step;
+        return result;
+    }
+    void reset(int) override {}
+
+private:
+    cv::Point3f _step;
+};
+
+TEST(CombinationFilter, HandsEachStepTheOutputOfTheOneBefore)
+{
+    CombinationSkeletonFilter::Filters steps;
+    steps.push_back(std::make_unique<Shift>(cv::Point3f(10, 0, 0)));
+    steps.push_back(std::make_unique<Shift>(cv::Point3f(0, 20, 0)));
+    CombinationSkeletonFilter chain(std::move(steps));
+
+    Skeleton record = newRecord();
+    const Joints measured = walkingJoints(0);
+    feed(chain, record, measured);
+    EXPECT_EQ(record.positions[KNEE_A], measured[KNEE_A] + cv::Point3f(10, 20, 0));
+    const std::vector<cv::Point3f> shifted{{11, 22, 2500}};
+    EXPECT_EQ(chain.filterPoints(record, 0, {{1, 2, 2500}}), shifted);
+}
+
 INSTANTIATE_TEST_SUITE_P(, EveryFilter,
                          ::testing::Values("Dummy", "AlphaBeta", "UnstableAlphaBeta", "Median",
                                            "Threshold", "Confidence", "Kinematic", "FABRIK",

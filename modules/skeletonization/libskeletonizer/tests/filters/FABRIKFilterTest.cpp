@@ -62,14 +62,40 @@ TEST_F(FABRIK, FindsTheHeightAndSteadiesTheLimbsOfANoisyWalker)
 
 TEST_F(FABRIK, ALostJointDisturbsNoOtherOneThenOrOnItsReturn)
 {
-    settleOn(_standing);
-    for (int lost = HEAD; lost < JOINT_COUNT; ++lost) {
-        for (const Joints& measured : {without(_standing, Joint(lost)), _standing}) {
-            const Joints& filtered = feedFrame(measured);
-            for (int joint = 0; joint < JOINT_COUNT; ++joint) {
-                if (isModelled(joint) && _record.confidences[joint] > 0) {
-                    EXPECT_LT(distance(filtered[joint], _standing[joint]), 50)
-                        << "joint " << joint << " after losing " << lost;
+    const struct {
+        float lowerMm;       ///< Below the camera a lost joint, at its height, is above the body.
+        bool stillConfident; ///< The lost joint keeps the confidence of its last frame.
+    } cases[] = {{0, false}, {1000, false}, {0, true}};
+    for (const auto& [lowerMm, stillConfident] : cases) {
+        SCOPED_TRACE(::testing::Message() << lowerMm << ' ' << stillConfident);
+        _record = newRecord();
+        Joints standing = _standing;
+        for (cv::Point3f& joint : standing)
+            joint.y -= lowerMm;
+        settleOn(standing);
+        // Every joint alone, and the two that place the collar point.
+        std::vector<std::vector<Joint>> losses{{TORSO, COLLAR_A}};
+        for (int joint = HEAD; joint < JOINT_COUNT; ++joint)
+            losses.push_back({Joint(joint)});
+        for (const std::vector<Joint>& lost : losses) {
+            const auto isLost = [&](int joint) {
+                return std::find(lost.begin(), lost.end(), joint) != lost.end();
+            };
+            Joints incomplete = standing;
+            for (const Joint joint : lost)
+                incomplete[joint] = {};
+            for (const Joints& measured : {incomplete, standing}) {
+                for (int joint = 0; joint < JOINT_COUNT; ++joint)
+                    _record.confidences[joint] =
+                        measured[joint].z > 0 || (stillConfident && isLost(joint)) ? 0.75f : 0;
+                _filter->filter(_record, measured);
+                for (int joint = 0; joint < JOINT_COUNT; ++joint) {
+                    if (isModelled(joint) && !isLost(joint)) {
+                        EXPECT_GT(_record.confidences[joint], 0)
+                            << "joint " << joint << " after losing " << lost.front();
+                        EXPECT_LT(distance(_record.positions[joint], standing[joint]), 50)
+                            << "joint " << joint << " after losing " << lost.front();
+                    }
                 }
             }
         }
@@ -117,6 +143,8 @@ TEST_F(FABRIK, TakesTheConfidenceFromImpossibleJoints)
         {KNEE_A, _standing[TORSO] + cv::Point3f(50, 0, -100), {KNEE_A, ANKLE_A}},
         {HEAD, _standing[NECK] + cv::Point3f(0, -100, -50), {HEAD}},
         {NECK, _standing[TORSO] + cv::Point3f(0, -50, -300), {NECK}},
+        // The knee cannot be that far out; the shin that the solver keeps points elsewhere.
+        {KNEE_A, _standing[KNEE_A] + cv::Point3f(600, 0, 0), {ANKLE_A}},
     };
     for (const auto& [moved, to, doubted] : cases) {
         settleOn(_standing);
@@ -152,6 +180,53 @@ TEST_F(FABRIK, GivesCandidatePointsTheModelsLengthsEvenBeforeTheFirstFrame)
     EXPECT_EQ(_filter->filterPoints(_record, 0, {candidates[0]}).at(0), candidates[0]);
 }
 
+TEST_F(FABRIK, GivesBothSidesOfTheBodyTheSameMeasures)
+{
+    // Forearm A and hip A measured longer than their twins on side B.
+    Joints measured = _standing;
+    for (const Joint joint : {WRIST_A, HAND_A, FINGERTIP_A})
+        measured[joint] += 0.08f * (_standing[WRIST_A] - _standing[ELBOW_A]);
+    for (const Joint joint : {HIP_A, KNEE_A, ANKLE_A, FOOT_A})
+        measured[joint] += 0.15f * (_standing[HIP_A] - _standing[WAIST]);
+    settleOn(measured);
+
+    // The longer of the forearms, and the shorter of the hips, which lies closer to the model's.
+    EXPECT_NEAR(_record.boneLengths[ELBOW_A], distance(measured[ELBOW_A], measured[WRIST_A]), 3);
+    EXPECT_FLOAT_EQ(_record.boneLengths[ELBOW_B], _record.boneLengths[ELBOW_A]);
+    const Joints& filtered = _record.positions;
+    EXPECT_NEAR(distance(filtered[WAIST], filtered[HIP_A]),
+                distance(_standing[WAIST], _standing[HIP_A]), 3);
+    EXPECT_NEAR(distance(filtered[WAIST], filtered[HIP_A]),
+                distance(filtered[WAIST], filtered[HIP_B]), 0.5);
+}
+
+TEST_F(FABRIK, WidensTheHipsSlowlyAndKeepsThemBelowTheWaist)
+{
+    settleOn(_standing);
+    const auto width = [](const Joints& joints) { return distance(joints[WAIST], joints[HIP_A]); };
+    const float settled = width(_record.positions);
+
+    Joints wide = _standing;
+    for (const Joint hip : {HIP_A, HIP_B}) {
+        for (int joint = hip; joint <= hip + 3; ++joint)
+            wide[joint] += 0.15f * (_standing[hip] - _standing[WAIST]);
+    }
+    feedFrame(wide);
+    EXPECT_GT(width(_record.positions), settled);
+    EXPECT_LT(width(_record.positions) - settled, 0.2 * (width(wide) - settled));
+
+    settleOn(_standing);
+    Joints raised = _standing;
+    raised[HIP_A].y = 2 * _standing[WAIST].y - _standing[HIP_A].y;
+    feedFrame(raised);
+    EXPECT_LT(_record.positions[HIP_A].y, _record.positions[WAIST].y - 50);
+}
+
+TEST(FABRIKFilter, RefusesAModelThatIsNotHuman)
+{
+    EXPECT_THROW(FABRIKFilter(utils::kinematics::FABRIKSkeleton(), false), std::invalid_argument);
+}
+
 TEST_F(FABRIK, AlignsThePalmsWithTheForearmsOnRequest)
 {
     _filter = sampleFABRIKFilter(true);
@@ -161,6 +236,11 @@ TEST_F(FABRIK, AlignsThePalmsWithTheForearmsOnRequest)
     EXPECT_LT(distance(filtered[HAND_B],
                        filtered[WRIST_B] + 0.2f * (filtered[WRIST_B] - filtered[ELBOW_B])),
               0.01);
+
+    // Without a forearm the hand stays where it was measured.
+    for (const Joint lost : {ELBOW_B, WRIST_B})
+        EXPECT_LT(distance(feedFrame(without(measured, lost))[HAND_B], measured[HAND_B]), 1)
+            << lost;
 }
 
 } // namespace

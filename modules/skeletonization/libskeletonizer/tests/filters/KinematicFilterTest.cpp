@@ -58,6 +58,32 @@ TEST(KinematicFilter, BridgesALostJointButNotALostRoot)
 
     EXPECT_LT(distance(feed(filter, record, without(after, ELBOW_A))[ELBOW_A], after[ELBOW_A]), 5);
     EXPECT_EQ(feed(filter, record, without(before, WAIST))[HEAD], before[HEAD]);
+
+    // A lost wrist does not draw the arm that reaches for it towards the camera.
+    KinematicFilterParameters reaching = sampleKinematicParameters();
+    reaching.binds.rotatesIK.push_back({9, WRIST_A});
+    KinematicSkeletonFilter ik(std::move(reaching));
+    feed(ik, record, before);
+    const Joints& filtered = feed(ik, record, without(before, WRIST_A));
+    for (const Joint joint : {ELBOW_A, WRIST_A})
+        EXPECT_LT(distance(filtered[joint], before[joint]), 5) << joint;
+}
+
+TEST(KinematicFilter, KeepsTheTrunksTurnWhileAJointThatTurnsItIsLost)
+{
+    // As above, the trunk's turn alone carries the upper body.
+    const Joints truth = reshaped(jointsOf({{0, 2600}, 30}), MODEL, 1750);
+    for (const Joint lost : {SHOULDER_A, SHOULDER_B, NECK}) {
+        KinematicFilterParameters parameters = sampleKinematicParameters();
+        parameters.binds.rotates.clear();
+        KinematicSkeletonFilter filter(std::move(parameters));
+        Skeleton record = newRecord();
+        feed(filter, record, truth);
+        feed(filter, record, without(truth, lost));
+        for (const Joint joint : {NECK, SHOULDER_A, SHOULDER_B})
+            EXPECT_LT(distance(record.positions[joint], truth[joint]), 5)
+                << "joint " << joint << " without " << lost;
+    }
 }
 
 TEST(KinematicHeight, IsTheMedianOfPlausiblePartsAveragedOverTime)
