@@ -1,11 +1,12 @@
 #include "Guards.h"
 
+#include "allocations/Allocations.h"
+
 #include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
-#include <new>
 
 namespace qel::robustness {
 namespace {
@@ -13,24 +14,18 @@ namespace {
 std::atomic<size_t> g_hugeCount{0};
 std::atomic<size_t> g_largest{0};
 
-void* allocate(size_t size, size_t alignment)
+/// Refuses and counts what no data file or frame of ours needs.
+bool refuseHuge(size_t size, const void*)
 {
-    if (size > HUGE_ALLOCATION) {
-        ++g_hugeCount;
-        size_t largest = g_largest.load();
-        while (size > largest && !g_largest.compare_exchange_weak(largest, size)) {
-        }
-        throw std::bad_alloc();
+    if (size <= HUGE_ALLOCATION)
+        return true;
+    ++g_hugeCount;
+    size_t largest = g_largest.load();
+    while (size > largest && !g_largest.compare_exchange_weak(largest, size)) {
     }
-    const size_t bytes = size == 0 ? 1 : size;
-    void* memory =
-        alignment <= alignof(std::max_align_t)
-            ? std::malloc(bytes)
-            : std::aligned_alloc(alignment, (bytes + alignment - 1) / alignment * alignment);
-    if (!memory)
-        throw std::bad_alloc();
-    return memory;
+    return false;
 }
+[[maybe_unused]] const bool g_refusingHuge = (testing::watchAllocations(refuseHuge), true);
 
 std::mutex g_exitMutex;
 std::string g_exitContext; ///< Empty while no guard exists.
@@ -96,94 +91,3 @@ std::string nonFiniteOutput(const skeletonization::skeletonizer::Skeleton& skele
 }
 
 } // namespace qel::robustness
-
-// Every allocation of the program passes here, the module's included.
-void* operator new(size_t size)
-{
-    return qel::robustness::allocate(size, 0);
-}
-void* operator new[](size_t size)
-{
-    return qel::robustness::allocate(size, 0);
-}
-void* operator new(size_t size, std::align_val_t alignment)
-{
-    return qel::robustness::allocate(size, static_cast<size_t>(alignment));
-}
-void* operator new[](size_t size, std::align_val_t alignment)
-{
-    return qel::robustness::allocate(size, static_cast<size_t>(alignment));
-}
-void operator delete(void* memory) noexcept
-{
-    std::free(memory);
-}
-void operator delete[](void* memory) noexcept
-{
-    std::free(memory);
-}
-void operator delete(void* memory, size_t) noexcept
-{
-    std::free(memory);
-}
-void operator delete[](void* memory, size_t) noexcept
-{
-    std::free(memory);
-}
-void operator delete(void* memory, std::align_val_t) noexcept
-{
-    std::free(memory);
-}
-void operator delete[](void* memory, std::align_val_t) noexcept
-{
-    std::free(memory);
-}
-void operator delete(void* memory, size_t, std::align_val_t) noexcept
-{
-    std::free(memory);
-}
-void operator delete[](void* memory, size_t, std::align_val_t) noexcept
-{
-    std::free(memory);
-}
-void* operator new(size_t size, const std::nothrow_t&) noexcept
-{
-    try {
-        return qel::robustness::allocate(size, 0);
-    } catch (const std::bad_alloc&) {
-        return nullptr;
-    }
-}
-void* operator new[](size_t size, const std::nothrow_t& nothrow) noexcept
-{
-    return operator new(size, nothrow);
-}
-void* operator new(size_t size, std::align_val_t alignment, const std::nothrow_t&) noexcept
-{
-    try {
-        return qel::robustness::allocate(size, static_cast<size_t>(alignment));
-    } catch (const std::bad_alloc&) {
-        return nullptr;
-    }
-}
-void* operator new[](size_t size, std::align_val_t alignment,
-                     const std::nothrow_t& nothrow) noexcept
-{
-    return operator new(size, alignment, nothrow);
-}
-void operator delete(void* memory, const std::nothrow_t&) noexcept
-{
-    std::free(memory);
-}
-void operator delete[](void* memory, const std::nothrow_t&) noexcept
-{
-    std::free(memory);
-}
-void operator delete(void* memory, std::align_val_t, const std::nothrow_t&) noexcept
-{
-    std::free(memory);
-}
-void operator delete[](void* memory, std::align_val_t, const std::nothrow_t&) noexcept
-{
-    std::free(memory);
-}

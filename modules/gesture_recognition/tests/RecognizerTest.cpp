@@ -1,41 +1,28 @@
 #include "gesture_recognition/AnalogousRecognizer.h"
 #include "gesture_recognition/Error.h"
 
+#include "allocations/Allocations.h"
 #include "testing/Files.h"
 
 #include <boost/archive/archive_exception.hpp>
 #include <gmock/gmock.h>
 
 #include <atomic>
-#include <cstdlib>
-#include <new>
 
 // Keeps the largest request of the whole test program, so that a test can tell whether a length
-// read from a file was believed. Out of line, where the compiler cannot mistake the pair for a
-// mismatch of new and free.
+// read from a file was believed.
 namespace {
 std::atomic<size_t> largestRequest{0};
-}
 
-[[gnu::noinline]] void* operator new(size_t size)
+bool noteSize(size_t size, const void*)
 {
     size_t largest = largestRequest;
     while (size > largest && !largestRequest.compare_exchange_weak(largest, size)) {
     }
-    if (void* memory = std::malloc(size ? size : 1))
-        return memory;
-    throw std::bad_alloc();
+    return true;
 }
-
-[[gnu::noinline]] void operator delete(void* memory) noexcept
-{
-    std::free(memory);
-}
-
-[[gnu::noinline]] void operator delete(void* memory, size_t) noexcept
-{
-    std::free(memory);
-}
+[[maybe_unused]] const bool g_noting = (qel::testing::watchAllocations(noteSize), true);
+} // namespace
 
 namespace qel::gesture_recognition {
 namespace {
@@ -172,6 +159,7 @@ TEST(RecognizerArchive, RefusesBadFiles)
         EXPECT_THAT([&] { Recognizer::build(file); },
                     Throws<archive_exception>(Field(&archive_exception::code, error)))
             << content;
+        EXPECT_GT(largestRequest, 0u) << "no request was seen";
         EXPECT_LT(largestRequest, SMALL) << content;
     }
 }

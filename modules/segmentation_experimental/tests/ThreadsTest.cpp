@@ -6,6 +6,7 @@
 #include "segmentation_experimental/thread_pool.h"
 #include "tracking/TrackingInfo.h"
 
+#include "allocations/Allocations.h"
 #include "testing/Errors.h"
 
 #include <gmock/gmock.h>
@@ -26,8 +27,7 @@
 #include <thread>
 
 // Lets a test make one allocation of its own thread fail, so that a frame can be broken off by an
-// exception at any step. Kept out of line, where the compiler cannot mistake the pair for a
-// mismatch of new and free.
+// exception at any step.
 namespace {
 thread_local long allocationsBeforeFailure = -1; ///< Counts down to the one that fails; -1: none.
 
@@ -39,41 +39,14 @@ bool madeByOpenCv(const void* caller)
     return dladdr(caller, &library) && library.dli_fname &&
            std::strstr(library.dli_fname, "opencv");
 }
+
+bool failWhenCountedDown(size_t, const void* caller)
+{
+    return !(allocationsBeforeFailure >= 0 && !madeByOpenCv(caller) &&
+             allocationsBeforeFailure-- == 0);
+}
+[[maybe_unused]] const bool g_failing = (qel::testing::watchAllocations(failWhenCountedDown), true);
 } // namespace
-
-[[gnu::noinline]] void* operator new(size_t size)
-{
-    if (allocationsBeforeFailure >= 0 && !madeByOpenCv(__builtin_return_address(0)) &&
-        allocationsBeforeFailure-- == 0)
-        throw std::bad_alloc();
-    if (void* memory = std::malloc(size ? size : 1))
-        return memory;
-    throw std::bad_alloc();
-}
-
-[[gnu::noinline]] void* operator new(size_t size, const std::nothrow_t&) noexcept
-{
-    try {
-        return operator new(size);
-    } catch (const std::bad_alloc&) {
-        return nullptr;
-    }
-}
-
-[[gnu::noinline]] void operator delete(void* memory) noexcept
-{
-    std::free(memory);
-}
-
-[[gnu::noinline]] void operator delete(void* memory, const std::nothrow_t&) noexcept
-{
-    std::free(memory);
-}
-
-[[gnu::noinline]] void operator delete(void* memory, size_t) noexcept
-{
-    std::free(memory);
-}
 
 namespace qel::segmentation_experimental {
 namespace {
@@ -236,7 +209,8 @@ TEST(Threads, AFrameBrokenOffLeavesNoTaskAtWork)
 
     // The first frame of a segmentator allocates in every step, the tasks' included.
     constexpr uint16_t MARK = 7777;
-    for (long failing = 0;; ++failing) {
+    long failing = 0;
+    for (;; ++failing) {
         SCOPED_TRACE(failing);
         UserSegmentator segmentator(paramsOf(scene.camera(), true), {});
         cv::Mat brokenLabels(first.size(), CV_16U, cv::Scalar(1));
@@ -249,6 +223,7 @@ TEST(Threads, AFrameBrokenOffLeavesNoTaskAtWork)
         segmentator.process(second, labels);
         EXPECT_EQ(cv::countNonZero(brokenLabels != MARK), 0);
     }
+    EXPECT_GT(failing, 0) << "no frame was broken off";
 }
 
 TEST(Threads, PreprocessingBrokenOffLeavesNoTaskAtWork)
@@ -272,7 +247,8 @@ TEST(Threads, PreprocessingBrokenOffLeavesNoTaskAtWork)
     ASSERT_GT(cv::countNonZero(mask), 0);
 
     // A new stage allocates on its first frame in every step.
-    for (long failing = 0;; ++failing) {
+    long failing = 0;
+    for (;; ++failing) {
         SCOPED_TRACE(failing);
         PreprocessingStage stage;
         if (!failsAtAllocation(failing, [&] { stage.process(info, subtractor); }))
@@ -285,6 +261,7 @@ TEST(Threads, PreprocessingBrokenOffLeavesNoTaskAtWork)
         stage.process(info, subtractor);
         EXPECT_EQ(cv::countNonZero(info.backgroundMask != mask), 0);
     }
+    EXPECT_GT(failing, 0) << "no step was broken off";
 }
 
 } // namespace

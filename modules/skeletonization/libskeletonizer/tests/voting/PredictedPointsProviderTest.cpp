@@ -1,4 +1,5 @@
 #include "voting/PredictedPointsProvider.h"
+#include "allocations/Allocations.h"
 #include "normalization/Sampling.h"
 #include "testing/Bytes.h"
 #include "testing/Files.h"
@@ -6,32 +7,18 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <cstdlib>
-#include <new>
 
-// Counts what the whole test program allocates, so that a test can tell whether a call did. Kept
-// out of line, where the compiler cannot mistake the pair for a mismatch of new and free.
+// Counts what the whole test program allocates, so that a test can tell whether a call did.
 namespace {
 std::atomic<long> allocationCount{0};
-}
 
-[[gnu::noinline]] void* operator new(size_t size)
+bool count(size_t, const void*)
 {
     ++allocationCount;
-    if (void* memory = std::malloc(size ? size : 1))
-        return memory;
-    throw std::bad_alloc();
+    return true;
 }
-
-[[gnu::noinline]] void operator delete(void* memory) noexcept
-{
-    std::free(memory);
-}
-
-[[gnu::noinline]] void operator delete(void* memory, size_t) noexcept
-{
-    std::free(memory);
-}
+[[maybe_unused]] const bool g_counting = (qel::testing::watchAllocations(count), true);
+} // namespace
 
 namespace qel::skeletonization::skeletonizer {
 namespace {
