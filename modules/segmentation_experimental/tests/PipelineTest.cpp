@@ -15,11 +15,15 @@ struct Case {
     cv::Size size;
     double minOverlap = 0.85;
     bool tofHacks = false;
-    /// At these finer working sizes the near arm of someone walking across cuts the body into two
-    /// segments in the frame in which they are found. The hips and legs then move on as a second
+    /// At these input sizes the near arm of someone walking across may cut the body into two
+    /// segments in the frame in which they are found; whether it does depends on the noise (at
+    /// 320 x 240 it did for 25 of 40 noise sequences). The hips and legs then move on as a second
     /// user, which the splitters keep apart; together the two still cover the person.
     bool legsApart = false;
     int depthType = CV_16U;
+    /// Frames from the one in which the walker is wholly in view to the one in which they are
+    /// found. The smallest input leaves a person few pixels, and 40 noise sequences took up to 23.
+    int framesToFind = 15;
 };
 
 std::ostream& operator<<(std::ostream& out, const Case& setup)
@@ -75,13 +79,13 @@ Walk followWalker(Feeder& feeder, cv::Size size)
 TEST(Pipeline, FindsTheFloorAndFollowsAWalkerAtEveryInputSize)
 {
     const std::vector<Case> cases{{{640, 480}},
-                                  {{320, 240}},
+                                  {{320, 240}, 0.85, false, true},
                                   {{160, 120}, 0.85, false, true},
                                   {{512, 424}},
                                   {{224, 171}, 0.85, false, true},
                                   {{1280, 720}, 0.85, false, true},
                                   {{377, 283}, 0.7},
-                                  {{80, 60}, 0.7},
+                                  {{80, 60}, 0.7, false, false, CV_16U, 25},
                                   {{640, 480}, 0.85, true},
                                   {{640, 480}, 0.85, false, false, CV_32F}};
     for (const Case& setup : cases) {
@@ -103,7 +107,7 @@ TEST(Pipeline, FindsTheFloorAndFollowsAWalkerAtEveryInputSize)
 
         const Walk walk = followWalker(feeder, setup.size);
         ASSERT_GE(walk.firstFrameFound, 0);
-        EXPECT_LE(walk.firstFrameFound, walk.firstFrameInView + 15);
+        EXPECT_LE(walk.firstFrameFound, walk.firstFrameInView + setup.framesToFind);
         EXPECT_EQ(walk.ids.size(), 1u);
         EXPECT_GE(median(walk.unitedOverlaps), setup.minOverlap);
         EXPECT_LE(walk.mostUsers, setup.legsApart ? 2u : 1u);

@@ -7,8 +7,10 @@
 #include <opencv2/core.hpp>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <map>
+#include <thread>
 #include <vector>
 
 namespace qel::segmentation_experimental {
@@ -55,6 +57,9 @@ inline FloorError floorError(const UserSegmentator& segmentator, const scene::Ca
 /// Feeds a segmentator one rendered frame after another, with fresh noise in each.
 class Feeder {
 public:
+    /// A little longer than the segmentator waits between two floor detections.
+    static constexpr std::chrono::milliseconds FLOOR_PERIOD_AND_MORE{600};
+
     /// `depthType` is the element type in which the frames are handed over.
     Feeder(UserSegmentator& segmentator, const scene::Scene& scene, int depthType = CV_16U)
         : _segmentator(segmentator), _scene(scene), _depthType(depthType)
@@ -75,16 +80,17 @@ public:
         _segmentator.getUsers(_users);
     }
 
-    /// Feeds the empty room until the floor is known; the detection runs on real time.
-    bool findFloor(int maxFrames = 3000)
+    /// Feeds the empty room until the floor is known; the detection runs on real time. The first
+    /// frame starts it, and a frame that comes once its period is over waits for its result. So
+    /// the floor is known from the second frame on, and every later frame has the same noise,
+    /// however busy the machine is.
+    bool findFloor()
     {
         const cv::Mat room = _scene.render().depth;
-        for (int i = 0; i < maxFrames; ++i) {
-            feedDepth(scene::withNoise(room, ++_frameNumber));
-            if (floorError(_segmentator, _scene.camera()).found)
-                return true;
-        }
-        return false;
+        feedDepth(scene::withNoise(room, ++_frameNumber));
+        std::this_thread::sleep_for(FLOOR_PERIOD_AND_MORE);
+        feedDepth(scene::withNoise(room, ++_frameNumber));
+        return floorError(_segmentator, _scene.camera()).found;
     }
 
     const cv::Mat1w& labels() const { return _labels; }
