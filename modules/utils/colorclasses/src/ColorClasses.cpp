@@ -11,35 +11,32 @@ namespace {
 /// Far more than a tree's one-byte classes can tell apart; only keeps a false count harmless.
 constexpr size_t MAX_CLASSES = 1 << 16;
 
-constexpr size_t COLOR_DIGITS = 6;
-constexpr char WRONG_LENGTH[] = "color.size() != 6";
-
-/// A colour of another length is refused with the plain fixed text, not as a malformed table.
+/// A colour of another length than six digits. A table refuses it with this plain fixed text, not
+/// as a malformed table.
 class WrongColorLength : public std::runtime_error {
 public:
-    using std::runtime_error::runtime_error;
+    WrongColorLength() : std::runtime_error("color.size() != 6") {}
 };
 
-ClassColor readColor(const io::XmlNode& entry, const std::string& path)
+ClassColor readColor(const io::XmlNode& entry)
 {
-    const auto text = entry.get<std::string>("col");
-    if (text.size() != COLOR_DIGITS)
-        throw WrongColorLength(WRONG_LENGTH + (": " + path));
     try {
-        return parseColor(text);
+        return parseColor(entry.get<std::string>("col"));
+    } catch (const WrongColorLength&) {
+        throw;
     } catch (const std::runtime_error& error) {
         entry.reject("col", error.what());
     }
 }
 
-void readTable(const io::XmlNode& root, const std::string& path, ColorClasses& table)
+void readTable(const io::XmlNode& root, ColorClasses& table)
 {
     table.classColors.resize(io::getIndex(root.child(), "count", MAX_CLASSES + 1));
     const std::vector<io::XmlNode> groups = root.children();
     for (size_t group = 1; group < groups.size(); ++group) {
         for (const io::XmlNode& entry : groups[group].children()) {
             const int cls = io::getIndex(entry, "class", table.classColors.size());
-            table.classColors[cls] = readColor(entry, path);
+            table.classColors[cls] = readColor(entry);
             table.colorToClass.emplace(table.classColors[cls], cls);
         }
     }
@@ -49,8 +46,8 @@ void readTable(const io::XmlNode& root, const std::string& path, ColorClasses& t
 
 ClassColor parseColor(const std::string& text)
 {
-    if (text.size() != COLOR_DIGITS)
-        throw std::runtime_error(WRONG_LENGTH);
+    if (text.size() != 6)
+        throw WrongColorLength();
     ClassColor color{};
     for (size_t i = 0; i < color.size(); ++i) {
         const char* pair = &text[2 * i];
@@ -71,9 +68,9 @@ int ColorClasses::loadFromFile(const std::string& path)
     if (!root)
         throw std::runtime_error("No root: " + path);
     try {
-        readTable(*root, path, *this);
+        readTable(*root, *this);
     } catch (const WrongColorLength& error) {
-        throw std::runtime_error(error.what());
+        throw std::runtime_error(error.what() + (": " + path));
     } catch (const std::runtime_error& error) {
         throw ParseXmlException(error.what());
     }
