@@ -49,16 +49,9 @@ TEST(ClassificationPipeline, RefusesWhatCouldNotRun)
     const auto errorWith = [](const Edit& edit) {
         return testing::errorOf([&] { SamplePipeline("Classification", {edit}); });
     };
-    // Both coefficients are divided by, in either format.
-    for (const std::string key : {"NormCoef", "TreeNormCoef"}) {
-        const std::string member = '"' + key + "\": ";
-        EXPECT_THAT(errorWith({member + "4000", member + "0"}), HasSubstr(key));
-    }
-    for (const std::string key : {"normCoef", "treeNormCoef"}) {
-        const XmlPipeline xml{
-            testing::replaced(XML_CLASSIFICATION, key + "=\"4000\"", key + "=\"0\"")};
-        EXPECT_THAT(testing::errorOf([&] { SamplePipeline{xml}; }), HasSubstr(key));
-    }
+    for (const auto& [key, error] :
+         errorsOfZeroCoefficients("Classification", XmlPipeline{XML_CLASSIFICATION}))
+        EXPECT_THAT(error, HasSubstr(key));
 
     const testing::TemporaryDirectory directory;
     const std::string noTrees = directory.write("bare.bin", std::string(4, '\0'));

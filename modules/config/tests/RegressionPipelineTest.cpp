@@ -135,17 +135,9 @@ TEST(RegressionPipeline, RefusesWhatCouldNotRun)
     const auto jsonError = [](const std::string& type, const Edit& edit) {
         return testing::errorOf([&] { SamplePipeline(type, {edit}); });
     };
-    // Both coefficients are divided by, in either format.
-    for (const std::string key : {"NormCoef", "TreeNormCoef"}) {
-        const std::string member = '"' + key + "\": ";
-        EXPECT_THAT(jsonError("RegressionSkeletonization", {member + "4000", member + "0"}),
-                    HasSubstr(key));
-    }
-    for (const std::string key : {"normCoef", "treeNormCoef"}) {
-        XmlPipeline xml = xmlRegression();
-        xml.skeletonizer = testing::replaced(xml.skeletonizer, key + "=\"4000\"", key + "=\"0\"");
-        EXPECT_THAT(testing::errorOf([&] { SamplePipeline{xml}; }), HasSubstr(key));
-    }
+    for (const auto& [key, error] :
+         errorsOfZeroCoefficients("RegressionSkeletonization", xmlRegression()))
+        EXPECT_THAT(error, HasSubstr(key));
     EXPECT_THAT(jsonError("RegressionSkeletonization", {"\"SkeletonFile\": \"pose_model.xml\"",
                                                         "\"SkeletonFile\": \"colors.xml\""}),
                 HasSubstr("colors.xml"));

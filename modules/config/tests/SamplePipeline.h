@@ -3,6 +3,7 @@
 #include "config/Config.h"
 #include "io/Text.h"
 #include "scene/Scene.h"
+#include "testing/Errors.h"
 #include "testing/Files.h"
 #include "voting/StatisticsJoint.h"
 
@@ -113,6 +114,26 @@ private:
     Config _config;
     std::map<int, Skeleton> _records;
 };
+
+/// The error of loading `type`'s JSON section, and `xml`, with a normalisation coefficient of 0, by
+/// the coefficient's key. The skeletonizers divide by both coefficients, so each must be refused.
+inline std::map<std::string, std::string> errorsOfZeroCoefficients(const std::string& type,
+                                                                   const XmlPipeline& xml)
+{
+    std::map<std::string, std::string> errors;
+    for (const std::string key : {"NormCoef", "TreeNormCoef"}) {
+        const std::string member = '"' + key + "\": ";
+        errors[key] = testing::errorOf([&] {
+            SamplePipeline(type, {{member + "4000", member + "0"}});
+        });
+    }
+    for (const std::string key : {"normCoef", "treeNormCoef"}) {
+        const XmlPipeline zero{
+            testing::replaced(xml.skeletonizer, key + "=\"4000\"", key + "=\"0\"")};
+        errors[key] = testing::errorOf([&] { SamplePipeline{zero}; });
+    }
+    return errors;
+}
 
 /// `people` as a sensor would show them.
 inline scene::Frame renderNoisy(const scene::Scene& scene, const std::vector<scene::Person>& people,
