@@ -6,8 +6,6 @@
 #include <gmock/gmock.h>
 
 #include <algorithm>
-#include <fstream>
-#include <iterator>
 #include <map>
 #include <mutex>
 #include <set>
@@ -209,15 +207,10 @@ TEST(UserTracking, UsersAboveTheFifthAreListedWithoutEventsOrSkeletons)
 {
     const Camera camera{{640, 480}, 1200, 8};
     const Scene scene(camera);
-    const SampleVariant classic("Segmentation", "StereoSegmentation");
     // Room for everyone in the skeleton step, so that only the ids decide.
-    testing::TemporaryDirectory directory;
-    directory.linkFilesOf(classic.path());
-    std::ifstream sample(classic.path() + "halvane.config");
-    directory.write("halvane.config",
-                    testing::replaced({std::istreambuf_iterator<char>(sample), {}},
-                                      "\"ActiveUsers\": 5", "\"ActiveUsers\": 10"));
-    const Registration registration(directory.path());
+    const SampleVariant classic("Segmentation", "StereoSegmentation",
+                                {{"\"ActiveUsers\": 5", "\"ActiveUsers\": 10"}});
+    const Registration registration(classic.path());
     MockSensor sensor(camera);
     xn::UserGenerator users;
     ASSERT_EQ(users.Create(sensor.context()), XN_STATUS_OK);

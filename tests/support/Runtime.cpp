@@ -47,7 +47,8 @@ void installUserClock()
 
 } // namespace
 
-SampleVariant::SampleVariant(const std::string& section, const std::string& type)
+SampleVariant::SampleVariant(const std::string& section, const std::string& type,
+                             const std::vector<std::pair<std::string, std::string>>& replacements)
 {
     std::ifstream file(testing::sampleDirectory() + "halvane.config");
     const std::string sample{std::istreambuf_iterator<char>(file), {}};
@@ -58,7 +59,10 @@ SampleVariant::SampleVariant(const std::string& section, const std::string& type
     const size_t value = key + std::string("\"Type\": \"").size();
     const size_t end = sample.find('"', value);
     _directory.linkFilesOf(testing::sampleDirectory());
-    _directory.write("halvane.config", sample.substr(0, value) + type + sample.substr(end));
+    std::string variant = sample.substr(0, value) + type + sample.substr(end);
+    for (const auto& [from, to] : replacements)
+        variant = testing::replaced(variant, from, to);
+    _directory.write("halvane.config", variant);
 }
 
 void setUserClock(double nowMs)

@@ -10,6 +10,8 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace qel::runtime {
 
@@ -24,8 +26,10 @@ public:
 /// A configuration directory that is the sample one, but for the "Type" of one section.
 class SampleVariant {
 public:
-    /// Throws if the sample has no such section.
-    SampleVariant(const std::string& section, const std::string& type);
+    /// The first `from` of each of `replacements` is replaced in the sample configuration as well.
+    /// Throws if the sample has no such section, or no such text.
+    SampleVariant(const std::string& section, const std::string& type,
+                  const std::vector<std::pair<std::string, std::string>>& replacements = {});
 
     const std::string& path() const { return _directory.path(); }
 
