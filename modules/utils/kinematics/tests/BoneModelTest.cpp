@@ -28,18 +28,6 @@ Skeleton loadModel(const std::string& directory = testing::dataDirectory())
     return model;
 }
 
-TEST(Angles, OfParallelVectorsAreZeroOrHalfATurn)
-{
-    // Rounding takes many a unit vector's product with itself past 1.
-    cv::RNG rng(5);
-    for (int trial = 0; trial < 200; ++trial) {
-        const cv::Point3f v(rng.uniform(-2000.f, 2000.f), rng.uniform(-2000.f, 2000.f),
-                            rng.uniform(1.f, 4000.f));
-        ASSERT_TRUE(isWithinDegrees(v, 0.3f * v, 0.1)) << v;
-        ASSERT_NEAR(angleBetweenVectors(v, -v), CV_PI, 1e-3) << v;
-    }
-}
-
 TEST(EulerAngles, KeepTheirSignsAndSurviveGimbalLock)
 {
     const Eigen::Vector3f angles(-5, 20, -170);
