@@ -18,7 +18,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-constexpr auto FLOOR_PERIOD = 500ms;
 constexpr auto FLOOR_POLL = 10us;
 constexpr int FLOOR_THREAD_PRIORITY = 15;
 

@@ -57,9 +57,6 @@ inline FloorError floorError(const UserSegmentator& segmentator, const scene::Ca
 /// Feeds a segmentator one rendered frame after another, with fresh noise in each.
 class Feeder {
 public:
-    /// A little longer than the segmentator waits between two floor detections.
-    static constexpr std::chrono::milliseconds FLOOR_PERIOD_AND_MORE{600};
-
     /// `depthType` is the element type in which the frames are handed over.
     Feeder(UserSegmentator& segmentator, const scene::Scene& scene, int depthType = CV_16U)
         : _segmentator(segmentator), _scene(scene), _depthType(depthType)
@@ -88,7 +85,7 @@ public:
     {
         const cv::Mat room = _scene.render().depth;
         feedDepth(scene::withNoise(room, ++_frameNumber));
-        std::this_thread::sleep_for(FLOOR_PERIOD_AND_MORE);
+        std::this_thread::sleep_for(UserSegmentator::FLOOR_PERIOD + std::chrono::milliseconds(100));
         feedDepth(scene::withNoise(room, ++_frameNumber));
         return floorError(_segmentator, _scene.camera()).found;
     }

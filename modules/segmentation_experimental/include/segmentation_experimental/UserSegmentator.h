@@ -35,6 +35,10 @@ inline constexpr char SEGMENTATION_TYPE[] = "experimental";
 /// task uses is left alone until that task has been waited for.
 class UserSegmentator : public Segmentation {
 public:
+    /// The first frame that comes more than this long after a floor detection started waits for its
+    /// result and starts the next detection.
+    static constexpr std::chrono::milliseconds FLOOR_PERIOD{500};
+
     UserSegmentator(const UserSegmentatorParams& params, const BackgroundSettings& background);
     ~UserSegmentator() override;
 
