@@ -89,15 +89,20 @@ TEST_F(Classification, SamplesEveryPixelAtALargeScaleOrOneThatIsNotAboveZero)
     }
 }
 
-TEST_F(Classification, TheCollarNeedsBothShoulders)
+TEST_F(Classification, TheCollarNeedsNeckTorsoAndBothShoulders)
 {
-    // With the rest of the board for a torso, which gives the spine a length.
+    // With the rest of the board for a torso, which gives the spine a length. In each case one
+    // joint gives its class to the second shoulder, and only the head can spare it.
     const std::string withTorso = replaced(replaced(CLASSES, "count=\"2", "count=\"3"),
                                            R"("1" joint="3")", R"("2" joint="3")");
     cv::Mat1w depth(480, 640, uint16_t{0});
     depth(cv::Rect(300, 100, 41, 50)) = 4000;
-    for (const auto& [joint, confidence] : {std::pair{"\"1\"/>", 0.f}, {"\"12\"/>", 0.75f}}) {
-        ClassificationSkeletonizer skeletonizer = make(replaced(withTorso, "\"1\"/>", joint));
+    for (const auto& [joint, confidence] :
+         {std::pair{HEAD, 0.75f}, {SHOULDER_A, 0.f}, {NECK, 0.f}, {TORSO, 0.f}}) {
+        SCOPED_TRACE(joint);
+        const std::string own = "joint=\"" + std::to_string(joint) + '"';
+        ClassificationSkeletonizer skeletonizer =
+            make(replaced(withTorso, own, "joint=\"" + std::to_string(SHOULDER_B) + '"'));
         Skeleton skeleton;
         skeleton.reset();
         skeletonizer.setSkeleton(&skeleton);
