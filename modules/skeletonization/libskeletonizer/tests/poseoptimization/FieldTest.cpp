@@ -2,6 +2,7 @@
 #include "poseoptimization/energy/FieldEnergyFunction.h"
 #include "poseoptimization/field/FieldPredictor.h"
 #include "poseoptimization/field/VectorFieldFinder.h"
+#include "skeletonizer/UserSamples.h"
 
 #include <gtest/gtest.h>
 
@@ -120,6 +121,21 @@ TEST(UserSurface, NeverTakesAPixelWithoutDepth)
             ASSERT_NEAR(point.z, depthMm, 2) << point;
             EXPECT_FALSE(user.isInHoleBlock(point)) << point;
         }
+
+        // The other skeletonizers' samples keep every pixel, and one without depth at the origin.
+        UserSamples samples;
+        samples.take(user.frame.normalizedDepth, user.frame.normalizedMask, 1, user.normalizer,
+                     user.converter);
+        ASSERT_EQ(samples.points.size(), samples.pixels.size());
+        size_t origins = 0;
+        for (const cv::Point3f& point : samples.points) {
+            if (point == cv::Point3f())
+                ++origins;
+            else
+                ASSERT_NEAR(point.z, depthMm, 2) << point;
+        }
+        EXPECT_GT(origins, 0u);
+        EXPECT_LT(origins, samples.points.size() / 2);
     }
 }
 
