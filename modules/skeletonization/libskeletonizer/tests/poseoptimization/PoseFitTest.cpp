@@ -99,6 +99,19 @@ TEST(PoseFit, GivesASecondUserWhatANewFrameworkWould)
     }
 }
 
+TEST(PoseFit, FitsANewUserInTheFirstFrameWithTheFieldTermOn)
+{
+    // The field term joins in once the votes have placed the joints. A new or reset model stands
+    // at the camera until then, so that in a user's first frame it has no motion to follow.
+    FrameworkSettings settings = sampleSettings();
+    settings.em.iterations = 4;
+    settings.terms.push_back({Term::FIELD, 1, 2, 4});
+    Fit fit(settings);
+    EXPECT_LT(fit.follow(15, 20, 20, {600, 0, 2000}).front(), 15);
+    fit.model().reset();
+    EXPECT_LT(fit.follow(1, 20, 20, {-700, 100, 3300}).front(), 15);
+}
+
 TEST(PoseFit, KeepsItsPoseWhenVotesAreMissing)
 {
     const TrueJoints truth = exercisingPerson(1);
