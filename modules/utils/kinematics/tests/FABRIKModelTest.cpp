@@ -20,13 +20,17 @@ TEST(FABRIKSolver, ReachesWhatItCanAndKeepsItsLengths)
     const cv::Point3f root(0, 0, 2500);
     const struct {
         cv::Point3f measuredMiddle, target, middle, end; // Against the root.
+        int pulls = 3;
     } cases[] = {
         // Of the two ways to bend, the measurement picks one.
         {{200, 170, 0}, {480, 0, 0}, {240, 180, 0}, {480, 0, 0}},
         {{200, -170, 0}, {480, 0, 0}, {240, -180, 0}, {480, 0, 0}},
         {{0, 0, -310}, {0, 0, -900}, {0, 0, -300}, {0, 0, -600}},
+        // Just out of reach, across the chain as it lies, and without a pull: iterating alone
+        // would straighten it only slowly.
+        {{310, 0, 0}, {605, 0, 0}, {300, 0, 0}, {600, 0, 0}, 0},
     };
-    for (const auto& [measuredMiddle, target, middle, end] : cases) {
+    for (const auto& [measuredMiddle, target, middle, end, pulls] : cases) {
         SCOPED_TRACE(measuredMiddle);
         FABRIKBone bones[3];
         for (int i = 0; i < 3; ++i)
@@ -34,7 +38,7 @@ TEST(FABRIKSolver, ReachesWhatItCanAndKeepsItsLengths)
         const std::vector<FABRIKBone*> chain{bones, bones + 1, bones + 2};
         const std::vector measured{root, root + measuredMiddle, root + target};
 
-        FABRIKSolver(chain, measured, 30, 3).solve(root + target);
+        FABRIKSolver(chain, measured, 30, pulls).solve(root + target);
         EXPECT_EQ(bones[0].position, root);
         EXPECT_LT(distance(bones[1].position, root + middle), 2);
         EXPECT_LE(distance(bones[2].position, root + end), 1);
