@@ -6,7 +6,9 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 #include <stdexcept>
 #include <thread>
 
@@ -204,6 +206,93 @@ TEST(Lifetime, AUserGeneratorReleasedInItsOwnHandlerLeavesTheApplicationRunning)
 
     sensor.play(empty, analyzer);
     EXPECT_EQ(analyzer.GetFrameID(), sensor.frameId());
+}
+
+/// A new-user handler that takes its time: it holds the worker until the application lets it go
+/// on, and reads the user's pixels before and after.
+class SlowHandler {
+public:
+    static void XN_CALLBACK_TYPE onNewUser(xn::UserGenerator& users, XnUserID id, void* cookie)
+    {
+        auto& handler = *static_cast<SlowHandler*>(cookie);
+        std::unique_lock lock(handler._mutex);
+        if (handler._held)
+            return;
+        handler._before = labelsOf(users) == id;
+        handler._held = true;
+        handler._changed.wait(lock, [&] { return handler._goOn; });
+        handler._after = labelsOf(users) == id;
+    }
+
+    bool isHolding()
+    {
+        const std::lock_guard lock(_mutex);
+        return _held && !_goOn;
+    }
+
+    void goOn()
+    {
+        const std::lock_guard lock(_mutex);
+        _goOn = true;
+        _changed.notify_all();
+    }
+
+    /// Masks of the user.
+    std::pair<cv::Mat, cv::Mat> seen()
+    {
+        const std::lock_guard lock(_mutex);
+        return {_before, _after};
+    }
+
+private:
+    std::mutex _mutex;
+    std::condition_variable _changed;
+    bool _held = false;
+    bool _goOn = false;
+    cv::Mat _before;
+    cv::Mat _after;
+};
+
+TEST(Lifetime, AHandlerThatTakesItsTimeSeesItsOwnFrameWhileTheApplicationGoesOn)
+{
+    constexpr auto DEADLINE = std::chrono::seconds(20);
+    const Camera camera{{320, 240}, 1200, 8};
+    const Scene scene(camera);
+    const Registration registration(testing::sampleDirectory());
+    MockSensor sensor(camera);
+    xn::SceneAnalyzer analyzer;
+    xn::UserGenerator users;
+    ASSERT_EQ(analyzer.Create(sensor.context()), XN_STATUS_OK); // The user generator's own.
+    ASSERT_EQ(users.Create(sensor.context()), XN_STATUS_OK);
+    SlowHandler handler;
+    XnCallbackHandle callbacks = nullptr;
+    ASSERT_EQ(users.RegisterUserCallbacks(SlowHandler::onNewUser, nullptr, &handler, callbacks),
+              XN_STATUS_OK);
+    ASSERT_EQ(sensor.context().StartGeneratingAll(), XN_STATUS_OK);
+
+    const std::vector<cv::Mat> frames = walkIn(scene);
+    for (size_t i = 0; i < frames.size() && !handler.isHolding(); ++i) {
+        sensor.play(frames[i], analyzer);
+        // Until the worker has finished the frame, or is held in the handler.
+        const auto deadline = std::chrono::steady_clock::now() + DEADLINE;
+        while (users.IsNewDataAvailable() && !handler.isHolding()) {
+            ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "frame " << i;
+            std::this_thread::yield();
+        }
+    }
+    ASSERT_TRUE(handler.isHolding()) << "Nobody was found";
+    // Both of the depth node's buffers, and the scene node's, are filled anew meanwhile.
+    const cv::Mat empty = scene.render().depth;
+    sensor.play(empty, analyzer);
+    sensor.play(empty, analyzer);
+    handler.goOn();
+    waitForWorker(users);
+    sensor.context().StopGeneratingAll();
+    users.UnregisterUserCallbacks(callbacks);
+
+    const auto [before, after] = handler.seen();
+    EXPECT_GT(cv::countNonZero(before), 500);
+    EXPECT_EQ(cv::countNonZero(before != after), 0);
 }
 
 /// Handlers that do what applications do from within them, on the worker's thread.
