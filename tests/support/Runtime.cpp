@@ -90,6 +90,16 @@ MockSensor::~MockSensor()
 
 void MockSensor::play(const cv::Mat& depth, xn::Generator& node)
 {
+    show(depth);
+    recording::check(_context.WaitOneUpdateAll(node), "Updating");
+    if (node.GetInfo().GetDescription().Type == XN_NODE_TYPE_USER) {
+        xn::UserGenerator users(node.GetHandle());
+        waitForWorker(users);
+    }
+}
+
+void MockSensor::show(const cv::Mat& depth)
+{
     if (_frameId == 0)
         installUserClock();
     ++_frameId;
@@ -98,11 +108,6 @@ void MockSensor::play(const cv::Mat& depth, xn::Generator& node)
     recording::check(_depth.SetData(_frameId, _frameId * recording::FRAME_INTERVAL_US,
                                     pixels.total() * pixels.elemSize(), pixels.ptr<XnDepthPixel>()),
                      "Playing a frame");
-    recording::check(_context.WaitOneUpdateAll(node), "Updating");
-    if (node.GetInfo().GetDescription().Type == XN_NODE_TYPE_USER) {
-        xn::UserGenerator users(node.GetHandle());
-        waitForWorker(users);
-    }
 }
 
 void waitForWorker(xn::UserGenerator& users)

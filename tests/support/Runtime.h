@@ -54,6 +54,8 @@ public:
     /// Shows the next frame (CV_16U of the camera's size) and updates the nodes once `node` has
     /// it; a user generator's worker has then finished with it too.
     void play(const cv::Mat& depth, xn::Generator& node);
+    /// Gives the depth node its next frame, and updates no node.
+    void show(const cv::Mat& depth);
     XnUInt32 frameId() const { return _frameId; }
 
 private:
