@@ -163,6 +163,8 @@ TEST(PeopleTracker, StartsAfreshForFramesOfAnotherSize)
         {{"FloorDetector", none}, {"Type", "\"MotionSegmentation\""}},
         {{"FloorDetector", none}, {"median", "5"}, {"Pixelization", "1"}},
         {{"FloorDetector", "\"AdaptiveFloorDetector\""}, {"ScaleFactor", "0.7"}},
+        // Fewer than 8 columns at every size, and so a single band of the adaptive floor.
+        {{"FloorDetector", "\"AdaptiveFloorDetector\""}, {"ScaleFactor", "0.02"}},
     };
     for (const auto& changes : cases) {
         PeopleTracker tracker(configuration(changes), 575.816f, 1.02f, 0.81f);
