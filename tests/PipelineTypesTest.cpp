@@ -18,15 +18,16 @@ void XN_CALLBACK_TYPE track(xn::UserGenerator& users, XnUserID id, void*)
 
 void XN_CALLBACK_TYPE ignore(xn::UserGenerator&, XnUserID, void*) {}
 
-/// A room seen empty, then someone who walks in and stops, facing the camera.
+/// A room seen empty, then someone who walks in and stops, facing the camera, at `stopXMm` to
+/// the side.
 struct Walk {
-    explicit Walk(const Scene& scene)
+    explicit Walk(const Scene& scene, float stopXMm = 0)
     {
         for (int i = 0; i < 10; ++i)
             frames.push_back(scene.render());
-        const cv::Point2f start(-1600, 2600);
         constexpr float STEP_MM = 40;
         constexpr int STEPS = 40;
+        const cv::Point2f start(stopXMm - STEP_MM * STEPS, 2600);
         for (int i = 0; i < STEPS; ++i)
             frames.push_back(scene.render(scene::walker(start, 90, STEP_MM * i)));
         scene::Person standing;
@@ -113,7 +114,8 @@ TEST(PipelineTypes, EachSegmentationRunsInTheRuntime)
 {
     const Camera camera{{320, 240}, 1200, 8};
     const Scene scene(camera);
-    const Walk walk(scene);
+    // Off to one side, the centre has the sign of its X to get right.
+    const Walk walk(scene, -700);
     const struct {
         const char* type;
         bool findsPeople;

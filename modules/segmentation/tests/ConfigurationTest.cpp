@@ -30,8 +30,10 @@ TEST(PeopleTracker, RefusesAConfigurationThatCannotWork)
         {{{"ScaleFactor", "0"}}, "ScaleFactor"},
         {{{"ScaleFactor", "0.001"}}, "ScaleFactor"},
         {{{"ScaleFactor", "-1"}}, "ScaleFactor"},
+        {{{"ScaleFactor", "4.01"}}, "ScaleFactor"},
         {{{"Type", "\"PCLSegmentation\""}, {"MAX_DISTANCE", "10"}}, "MAX_DISTANCE"},
         {{{"Type", "\"SimpleSegmentation\""}, {"MAX_DISTANCE", "-4000"}}, "MAX_DISTANCE"},
+        {{{"Type", "\"PCLSegmentation\""}, {"MAX_DISTANCE", "32768"}}, "MAX_DISTANCE"},
         {{{"MOTION_THRESHOLD", "10.0"}}, "MOTION_THRESHOLD"},
         {{{"FloorMaxError", ""}}, "FloorMaxError"},
         {{{"Background", ""}}, "Background.BackgroundMode"},
@@ -161,6 +163,8 @@ TEST(PeopleTracker, StartsAfreshForFramesOfAnotherSize)
         {{"FloorDetector", none}, {"Type", "\"MotionSegmentation\""}},
         {{"FloorDetector", none}, {"median", "5"}, {"Pixelization", "1"}},
         {{"FloorDetector", "\"AdaptiveFloorDetector\""}, {"ScaleFactor", "0.7"}},
+        // Fewer than 8 columns at every size, and so a single band of the adaptive floor.
+        {{"FloorDetector", "\"AdaptiveFloorDetector\""}, {"ScaleFactor", "0.02"}},
     };
     for (const auto& changes : cases) {
         PeopleTracker tracker(configuration(changes), 575.816f, 1.02f, 0.81f);
@@ -178,21 +182,26 @@ TEST(PeopleTracker, StartsAfreshForFramesOfAnotherSize)
 
 TEST(PeopleTracker, DropsTheUsersOutsideItsBox)
 {
-    // The box holds the near half of the room, and the walker crosses the far half.
-    const std::string box = "{\"x\": 0, \"y\": 0, \"z\": 1500, \"width\": 6000, \"height\": 6000, "
-                            "\"depth\": 1600, \"alpha\": 0, \"beta\": 0}";
+    // One box holds the near half of the room, and the other the far half, which the walker
+    // crosses. Neither's bottom face reaches up to the floor.
+    const auto box = [](int z) {
+        return "{\"x\": 0, \"y\": 0, \"z\": " + std::to_string(z) +
+               ", \"width\": 6000, \"height\": 6000, \"depth\": 1600, \"alpha\": 0, \"beta\": 0}";
+    };
     const Walk walk(roomCamera({320, 240}), {Crossing{}});
     CapturedStream errors(std::cerr);
-    PeopleTracker boxed = walk.makeTracker(configuration({{"BoxCutter", box}}));
+    PeopleTracker nearBox = walk.makeTracker(configuration({{"BoxCutter", box(1500)}}));
+    PeopleTracker farBox = walk.makeTracker(configuration({{"BoxCutter", box(2900)}}));
     PeopleTracker open = walk.makeTracker(configuration());
 
-    int seenOpenly = 0;
+    int seenOpenly = 0, seenInFarBox = 0;
     for (int frame = 0; frame < EMPTY_FRAMES + 80; ++frame) {
-        const Tracked inBox = walk.track(boxed, frame);
+        EXPECT_TRUE(walk.track(nearBox, frame).users.empty()) << frame;
+        seenInFarBox += !walk.track(farBox, frame).users.empty();
         seenOpenly += !walk.track(open, frame).users.empty();
-        EXPECT_TRUE(inBox.users.empty()) << frame;
     }
     EXPECT_GT(seenOpenly, 20);
+    EXPECT_EQ(seenInFarBox, seenOpenly);
 }
 
 } // namespace

@@ -156,12 +156,21 @@ TEST(FloorDetector, PlacesALevelFloorBelowTheCamera)
     EXPECT_EQ(normal, unset);
 }
 
-// The smaller size leaves a band of columns that is narrower than 8.
+// The smaller size leaves a band of columns that is narrower than 8. Behind a low partition, the
+// far wall shows those columns depths just short of 8 m, the farthest that the adaptive detector
+// keeps.
 TEST(FloorDetectors, RemoveTheFloorAndKeepThePerson)
 {
-    for (const cv::Size size : {cv::Size(640, 480), cv::Size(324, 243)}) {
+    struct View {
+        cv::Size size;
+        scene::Room room;
+    };
+    scene::Room partitioned{8100};
+    partitioned.boxes.push_back({{-10000, 0, 4500}, {10000, 1100, 4600}});
+    for (const auto& [size, roomShape] :
+         {View{{640, 480}, {}}, View{{324, 243}, {}}, View{{324, 243}, partitioned}}) {
         const scene::Camera camera = roomCamera(size);
-        const scene::Scene room(camera);
+        const scene::Scene room(camera, roomShape);
         const PointCloud cloud(size.width, size.height, static_cast<float>(FOCAL_LENGTH));
         std::unique_ptr<IFloorDetector> detectors[] = {
             std::make_unique<FloorDetector>(SegmentationSettings{}),
@@ -169,7 +178,8 @@ TEST(FloorDetectors, RemoveTheFloorAndKeepThePerson)
 
         for (const auto& detector : detectors) {
             SCOPED_TRACE(::testing::Message()
-                         << size << (&detector == &detectors[0] ? " plane" : " adaptive"));
+                         << size << " to " << roomShape.backWallZ << " mm"
+                         << (&detector == &detectors[0] ? " plane" : " adaptive"));
             detector->setPointCloud(&cloud);
             for (int frame = 1; frame <= 12; ++frame)
                 detector->detect(signedDepth(scene::withNoise(room.render().depth, frame)));
