@@ -96,6 +96,15 @@ TEST(PeopleTracker, TakesWhatIsMeantOrTheDefault)
     }
 }
 
+// The walk through an unchanged configuration finds the walker (see above).
+TEST(PeopleTracker, SkipsEveryFrameForANegativeSkipFrames)
+{
+    for (const Tracked& tracked : walkThrough({{"skipFrames", "-1"}})) {
+        EXPECT_EQ(cv::countNonZero(tracked.labels), 0);
+        EXPECT_TRUE(tracked.users.empty());
+    }
+}
+
 TEST(PeopleTracker, FiltersTheStereoLabelsByTheirMedian)
 {
     // Until somebody is labelled, the filter has changed nothing that the next frame builds on.
