@@ -121,6 +121,25 @@ TEST(Components, AreExactlyTheRegionsOfSmoothSeparateShapes)
         EXPECT_EQ(component.pixelCount, cv::countNonZero(regions == component.index));
 }
 
+// A run ends where the depth steps, and the pixel after it is not tried again from the row above:
+// one that hangs on to that row alone becomes a component of its own.
+TEST(Components, LeaveApartAPixelHeldOnlyFromAboveAtTheEndOfARun)
+{
+    cv::Mat_<short> image(6, 10, short{0});
+    image(cv::Rect(2, 2, 5, 1)) = 1000;
+    image(cv::Rect(2, 3, 3, 1)) = 1099; // Joins the row above at 99 mm.
+    image(3, 5) = 950;                  // Joins the row above, and parts from its left at 149 mm.
+
+    const Labelled labelled = label(image);
+    double largestRegion = 0;
+    cv::minMaxLoc(floodRegions(labelled.foreground), nullptr, &largestRegion);
+    ASSERT_EQ(largestRegion, 1);
+    ASSERT_EQ(labelled.components.records.size(), 3u);
+    EXPECT_EQ(labelled.components.records[1].pixelCount, 5 + 3);
+    EXPECT_EQ(labelled.components.records[2].pixelCount, 1);
+    EXPECT_EQ(labelled.components.index(3, 5), labelled.components.records[2].index);
+}
+
 TEST(Components, KeepTheirImagesApartAndRememberTheirLabels)
 {
     cv::Mat_<short> foreground(20, 20, short{0}), match(20, 20, short{0});

@@ -98,6 +98,37 @@ TEST(PeopleTracker, TakesWhatIsMeantOrTheDefault)
     }
 }
 
+// The walk through an unchanged configuration finds the walker (see above).
+TEST(PeopleTracker, SkipsEveryFrameForANegativeSkipFrames)
+{
+    for (const Tracked& tracked : walkThrough({{"skipFrames", "-1"}})) {
+        EXPECT_EQ(cv::countNonZero(tracked.labels), 0);
+        EXPECT_TRUE(tracked.users.empty());
+    }
+}
+
+// The background restarts from the adopting frame, walker included, and the walker is found again
+// only once they have moved on.
+TEST(PeopleTracker, ForgetsEverybodyWhenItAdoptsAnotherFloor)
+{
+    constexpr int RAISED_AT = EMPTY_FRAMES + 40;
+    const Walk before(roomCamera({160, 120}), {Crossing{}});
+    scene::Camera raised = roomCamera({160, 120});
+    raised.heightMm += 250;
+    const Walk after(raised, {Crossing{}});
+    PeopleTracker tracker = before.makeTracker(configuration());
+    for (int frame = 0; frame < RAISED_AT; ++frame)
+        before.track(tracker, frame);
+    // The new floor is adopted in the tenth frame from the raise.
+    for (int frame = RAISED_AT; frame < RAISED_AT + 12; ++frame) {
+        SCOPED_TRACE(frame);
+        const Tracked tracked = after.track(tracker, frame);
+        const bool adopted = frame >= RAISED_AT + 9;
+        EXPECT_EQ(tracked.users.empty(), adopted);
+        EXPECT_EQ(cv::countNonZero(tracked.labels) == 0, adopted);
+    }
+}
+
 TEST(PeopleTracker, FiltersTheStereoLabelsByTheirMedian)
 {
     // Until somebody is labelled, the filter has changed nothing that the next frame builds on.

@@ -21,6 +21,8 @@ TEST(Footprint, IsTheAreaSharedSeenFromAbove)
     const BoundingBox a = boxOf({0, 0, 2000}, {400, 1500, 2400});
     EXPECT_EQ(boxOverlapXZ(a, boxOf({400, 0, 2000}, {800, 100, 2400})), 0);  // Touching.
     EXPECT_EQ(boxOverlapXZ(a, boxOf({401, 0, 2000}, {800, 100, 2400})), -1); // Apart.
+    // Corners are rounded to the nearest even millimetre at a half: 400.5 still touches 400.
+    EXPECT_EQ(boxOverlapXZ(a, boxOf({400.5f, 0, 2000}, {800, 100, 2400})), 0);
     EXPECT_EQ(boxOverlapXZ(a, boxOf({100, 9000, 2100}, {300, 9100, 3000})), 200 * 300);
     EXPECT_EQ(boxOverlapXZ(a, boxOf({-0.4f, 0, 2000}, {400.4f, 1, 2400})), 400 * 400);
 }

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <thread>
 
 namespace qel::segmentation::testing {
 namespace {
@@ -72,14 +73,17 @@ TEST(StereoWalk, FollowsOneWalkerAtAnySize)
         cv::Size size;
         const char* scaleFactor;
         double medianOverlap;
+        double medianShiftMm; ///< From where the full size puts the walker.
     };
-    // Labels enlarged from half the size lose a pixel along every edge.
-    const Run runs[] = {{{640, 480}, "1.0", 0.93},
-                        {{320, 240}, "1.0", 0.93},
-                        {{352, 288}, "1.0", 0.93},
-                        {{640, 480}, "0.5", 0.9}};
+    // Labels enlarged from half the size lose a pixel along every edge. Scaled by 0.7, the
+    // working image is 448 x 336, exactly 0.7 of the input, and its centre stays the input's.
+    const Run runs[] = {{{640, 480}, "1.0", 0.93, 0},
+                        {{320, 240}, "1.0", 0.93, 10},
+                        {{352, 288}, "1.0", 0.93, 10},
+                        {{640, 480}, "0.5", 0.9, 10},
+                        {{640, 480}, "0.7", 0.89, 6}};
     std::vector<Crossed> results;
-    for (const auto& [size, scaleFactor, medianOverlap] : runs) {
+    for (const auto& [size, scaleFactor, medianOverlap, medianShiftMm] : runs) {
         SCOPED_TRACE(::testing::Message() << size << " scaled by " << scaleFactor);
         const Crossed& crossed = results.emplace_back(
             crossOnce(roomCamera(size), configuration({{"ScaleFactor", scaleFactor}})));
@@ -102,7 +106,32 @@ TEST(StereoWalk, FollowsOneWalkerAtAnySize)
         std::vector<double> differences;
         for (size_t frame = 0; frame < results[0].centres.size(); ++frame)
             differences.push_back(cv::norm(results[i].centres[frame] - results[0].centres[frame]));
-        EXPECT_LE(median(differences), 10);
+        EXPECT_LE(median(differences), runs[i].medianShiftMm);
+    }
+}
+
+// Trackers share nothing, so two that are updated on two threads at once may not disturb each
+// other.
+TEST(StereoWalk, TwoTrackersOnTwoThreadsEachLabelWhatTheyWouldAlone)
+{
+    const Walk walk(roomCamera({160, 120}), {Crossing{}});
+    const auto labelsOfWalk = [&walk] {
+        PeopleTracker tracker = walk.makeTracker(configuration());
+        std::vector<cv::Mat> labels;
+        for (int frame = 0; frame < EMPTY_FRAMES + 40; ++frame)
+            labels.push_back(walk.track(tracker, frame).labels);
+        return labels;
+    };
+    const std::vector<cv::Mat> alone = labelsOfWalk();
+    ASSERT_GT(cv::countNonZero(alone.back()), 0);
+    std::vector<cv::Mat> first, second;
+    std::thread other([&] { second = labelsOfWalk(); });
+    first = labelsOfWalk();
+    other.join();
+    for (size_t frame = 0; frame < alone.size(); ++frame) {
+        SCOPED_TRACE(frame);
+        EXPECT_EQ(cv::countNonZero(first[frame] != alone[frame]), 0);
+        EXPECT_EQ(cv::countNonZero(second[frame] != alone[frame]), 0);
     }
 }
 
