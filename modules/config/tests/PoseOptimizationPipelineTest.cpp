@@ -127,6 +127,28 @@ TEST(PoseOptimizationPipeline, FindsNoJointsForAUserWithoutSlotOrPixelsAndTrusts
     EXPECT_EQ(sample.process(frame).confidences[Joint::ELBOW_A], 0.75f);
 }
 
+TEST(PoseOptimizationPipeline, KeepsEveryOrientationThroughFramesWithoutVotes)
+{
+    // The terms that look at the surface would still move the model if it were fitted.
+    const Scene scene(CAMERA);
+    SamplePipeline sample(POSE, everyTerm());
+    for (int i = 0; i < 6; ++i) {
+        const scene::Frame frame = renderNoisy(scene, {squatter(i / 9.f)}, i);
+        const std::vector<cv::Matx33f> found = sample.process(frame).orientations;
+        // Nobody's pixels, then the user's pixels without depth: neither gives a vote.
+        const cv::Mat nobody(frame.depth.size(), CV_8U, cv::Scalar(0));
+        cv::Mat unmeasured = frame.depth.clone();
+        unmeasured.setTo(0, frame.people[0].mask);
+        for (const auto& [depth, mask] :
+             {std::pair{frame.depth, nobody}, {unmeasured, frame.people[0].mask}}) {
+            const Skeleton& lost = sample.process(depth, mask);
+            EXPECT_THAT(lost.confidences, Each(0));
+            for (const Joint joint : RECORD_JOINT)
+                EXPECT_EQ(lost.orientations[joint], found[joint]) << i << ' ' << joint;
+        }
+    }
+}
+
 TEST(PoseOptimizationPipeline, IsBuiltFromXmlWithTheFixedTerms)
 {
     const auto xml = [](const std::string& optimization) {

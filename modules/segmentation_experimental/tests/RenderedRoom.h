@@ -67,7 +67,7 @@ public:
         _frame = _scene.render(people);
         cv::Mat depth;
         scene::withNoise(_frame.depth, ++_frameNumber).convertTo(depth, _depthType);
-        feedDepth(depth);
+        feedDepth(withoutBlindColumns(depth));
         return _frame;
     }
 
@@ -84,11 +84,15 @@ public:
     bool findFloor()
     {
         const cv::Mat room = _scene.render().depth;
-        feedDepth(scene::withNoise(room, ++_frameNumber));
+        feedDepth(withoutBlindColumns(scene::withNoise(room, ++_frameNumber)));
         std::this_thread::sleep_for(UserSegmentator::FLOOR_PERIOD + std::chrono::milliseconds(100));
-        feedDepth(scene::withNoise(room, ++_frameNumber));
+        feedDepth(withoutBlindColumns(scene::withNoise(room, ++_frameNumber)));
         return floorError(_segmentator, _scene.camera()).found;
     }
+
+    /// From now on the leftmost `count` columns of every rendered frame have no depth, as at the
+    /// side of a sensor whose projector does not reach that far.
+    void blindLeftColumns(int count) { _blindColumns = count; }
 
     const cv::Mat1w& labels() const { return _labels; }
     const std::vector<halvane::User>& users() const { return _users; }
@@ -114,6 +118,12 @@ public:
     }
 
 private:
+    cv::Mat withoutBlindColumns(cv::Mat depth) const
+    {
+        depth.colRange(0, _blindColumns) = 0;
+        return depth;
+    }
+
     UserSegmentator& _segmentator;
     const scene::Scene& _scene;
     const int _depthType;
@@ -121,6 +131,7 @@ private:
     cv::Mat1w _labels;
     std::vector<halvane::User> _users;
     uint64_t _frameNumber = 0;
+    int _blindColumns = 0;
 };
 
 /// Whether a rendered person is seen and clear of the image's sides.

@@ -179,6 +179,21 @@ TEST(Tracking, AFrameTooCloseForgetsEveryone)
                 ::testing::ElementsAre(false, false, true));
 }
 
+TEST(Tracking, TheSideOfWhatTheCameraSeesStaysWhereItIsAfterABlankFrame)
+{
+    const scene::Scene scene;
+    UserSegmentator segmentator(paramsOf(scene.camera()), {});
+    Feeder feeder(segmentator, scene);
+    feeder.blindLeftColumns(scene.camera().size.width / 10);
+    ASSERT_TRUE(feeder.findFloor());
+    feeder.feedDepth(cv::Mat(scene.camera().size, CV_16U, cv::Scalar(0)));
+
+    // Half hidden in the columns without depth, they are at the side of the seen area.
+    const std::vector<bool> issues = borderIssuesOnTheWay(feeder, segmentator, stepsFromTo(0, 40));
+    ASSERT_GE(issues.size(), 3u);
+    EXPECT_THAT(issues, ::testing::Contains(true));
+}
+
 TEST(Tracking, WhoeverTakesTheIdOfADroppedUserStartsWithoutIssues)
 {
     const scene::Scene scene;

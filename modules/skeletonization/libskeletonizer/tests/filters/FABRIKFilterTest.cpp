@@ -1,5 +1,7 @@
 #include "filters/FilterFixtures.h"
 
+#include <limits>
+
 namespace qel::skeletonization::skeletonizer {
 namespace {
 
@@ -176,7 +178,9 @@ TEST_F(FABRIK, GivesCandidatePointsTheModelsLengthsEvenBeforeTheFirstFrame)
     EXPECT_LT(distance(solved[3], candidates[3]), 5);
     EXPECT_EQ(solved[4], cv::Point3f());
 
-    EXPECT_EQ(_filter->filterPoints(_record, 5, candidates), candidates);
+    // The model has chains 0 to 4.
+    for (const unsigned missing : {5u, 1000u, std::numeric_limits<unsigned>::max()})
+        EXPECT_EQ(_filter->filterPoints(_record, missing, candidates), candidates) << missing;
     EXPECT_EQ(_filter->filterPoints(_record, 0, {candidates[0]}).at(0), candidates[0]);
 }
 

@@ -84,6 +84,15 @@ TEST(OrientationFinders, GiveTheIdentityWhereJointsAreLostOrCoincide)
     for (const Joint joint : {NECK, SHOULDER_A, ELBOW_A, HIP_B})
         EXPECT_EQ(found[joint], cv::Matx33f::eye()) << joint;
 
+    // With two corners of the trunk in one place its plane has no normal: no turn, only the
+    // spine's lean, which is none for an upright figure.
+    Joints turned = jointsOf({{0, 2600}, 30});
+    turned[SHOULDER_B] = turned[SHOULDER_A];
+    turned[HIP_B] = turned[HIP_A];
+    const auto trunk = orientationsOf<TPoseOrientationFinder>(turned);
+    for (const Joint joint : {TORSO, WAIST})
+        EXPECT_LT(degreesBetween(trunk[joint], cv::Matx33f::eye()), 1) << joint;
+
     for (int joint = 0; joint < JOINT_COUNT; ++joint)
         joints[joint] = {0, 10.0f * joint, 2000};
     for (const cv::Matx33f& collinear : orientationsOf<TPoseOrientationFinder>(joints))

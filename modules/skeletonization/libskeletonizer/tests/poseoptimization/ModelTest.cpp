@@ -55,6 +55,14 @@ TEST(PoseModel, ReadsItsFileOnce)
 TEST(PoseModel, RefusesAFileThatIsNoTreeOfBones)
 {
     const testing::TemporaryDirectory directory;
+    // 257 bones in all, one more than any file may have, though each of them hangs from the root.
+    std::string tooMany;
+    for (int id = MODEL_BONE_COUNT; id <= 256; ++id) {
+        tooMany += "<bone name=\"extra_" + std::to_string(id) + "\" id=\"" + std::to_string(id) +
+                   R"(" length="10"><rotation angle="0"><axis x="0" y="0" z="1"/></rotation>)"
+                   R"(<direction x="0" y="1" z="0"/></bone>)";
+    }
+    tooMany += "</bones>";
     for (const auto& [from, to] : {
              // A loop through the spine, which would never end a walk down the tree.
              std::pair{R"(bone="upper_spine" parent="root")",
@@ -70,8 +78,9 @@ TEST(PoseModel, RefusesAFileThatIsNoTreeOfBones)
              {R"(bone="leg_end_b")", R"(bone="nobody")"},
              {R"(length="421")", R"(length="inf")"},
              {R"(<direction x="0" y="-1" z="0"/>)", ""},
+             {"</bones>", tooMany.c_str()},
          }) {
-        SCOPED_TRACE(to);
+        SCOPED_TRACE(std::string(to).substr(0, 100));
         const std::string path =
             directory.write("model.xml", testing::replaced(modelText(), from, to));
         Skeleton model;
@@ -79,6 +88,12 @@ TEST(PoseModel, RefusesAFileThatIsNoTreeOfBones)
                     HasSubstr(path));
         EXPECT_EQ(model.getBoneCount(), 0);
     }
+
+    // Every length can be read, but the thigh then ends a kilometre below the root.
+    const std::string path = directory.write(
+        "far.xml", testing::replaced(modelText(), R"(length="421")", R"(length="999999")"));
+    Skeleton model;
+    EXPECT_THAT(testing::errorOf([&] { XMLSkeletonLoader(path).load(model); }), HasSubstr(path));
 }
 
 TEST(PoseModel, HangsABoneWithAnUnknownParentFromNothing)

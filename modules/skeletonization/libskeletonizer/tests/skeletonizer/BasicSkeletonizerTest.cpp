@@ -1,4 +1,5 @@
 #include "skeletonizer/BasicSkeletonizer.h"
+#include "skeletonizer/UserSamples.h"
 
 #include <gmock/gmock.h>
 
@@ -142,6 +143,26 @@ TEST(BasicSkeletonizer, SamplesTheUserOnAGridThatHoldsEverySample)
                 ASSERT_EQ(classes.at<uint8_t>(y / c.step, x / c.step), expected) << x << ", " << y;
             }
         }
+    }
+}
+
+TEST(UserSamples, AMaskManyTimesTheSizeOfAPersonIsSampledOnAWiderGrid)
+{
+    struct Case {
+        cv::Size size;
+        int step, expectedStep;
+        size_t expectedCount;
+    };
+    // A person fills some 20,000 pixels; a far wall taken for one can fill a million.
+    for (const Case& c :
+         {Case{{100, 200}, 1, 1, 20000}, Case{{1000, 1000}, 1, 3, 334 * 334},
+          Case{{1000, 1000}, 2, 3, 334 * 334}, Case{{1000, 1000}, 4, 4, 250 * 250}}) {
+        SCOPED_TRACE(c.size);
+        SCOPED_TRACE(c.step);
+        const cv::Mat mask(c.size, CV_8U, cv::Scalar(255));
+        classification::bodyclassifier::PixelList pixels;
+        EXPECT_EQ(sampleMask(mask, c.step, pixels), c.expectedStep);
+        EXPECT_EQ(pixels.size(), c.expectedCount);
     }
 }
 
