@@ -164,29 +164,35 @@ TEST_F(NodeOperations, AFrameThatFallsShortOfAGrownCropIsReadOnlyAsFarAsItGoes)
     xn::SceneAnalyzer analyzer;
     ASSERT_EQ(analyzer.Create(_sensor.context()), XN_STATUS_OK); // The user generator's own.
     xn::CroppingCapability cropping = _sensor.depth().GetCroppingCap();
-    ASSERT_EQ(cropping.SetCropping({TRUE, 0, 0, 160, 200}), XN_STATUS_OK);
     ASSERT_EQ(_sensor.context().StartGeneratingAll(), XN_STATUS_OK);
     const cv::Mat taken(200, 160, CV_16U, cv::Scalar(2000));
-    _sensor.play(taken, _users);
+    // The depth node takes turns with two buffers, one as large as its mode and one as large as the
+    // frame: the short frame lands in each of them once.
+    for (const int leadingFrames : {1, 2}) {
+        SCOPED_TRACE(leadingFrames);
+        ASSERT_EQ(cropping.SetCropping({TRUE, 0, 0, 160, 200}), XN_STATUS_OK);
+        for (int i = 0; i < leadingFrames; ++i)
+            _sensor.play(taken, _users);
 
-    // Two frames come before the next update, and the crop grows between them; the second was
-    // taken before that, so the runtime describes its 200 rows with the new crop's 400.
-    _sensor.show(taken);
-    ASSERT_EQ(cropping.SetCropping({TRUE, 0, 0, 320, 400}), XN_STATUS_OK);
-    _sensor.show(taken);
-    ASSERT_EQ(_sensor.context().WaitNoneUpdateAll(), XN_STATUS_OK);
-    waitForWorker(_users);
+        // Two frames come before the next update, and the crop grows between them; the second
+        // was taken before that, so the runtime describes its 200 rows with the new crop's 400.
+        _sensor.show(taken);
+        ASSERT_EQ(cropping.SetCropping({TRUE, 0, 0, 320, 400}), XN_STATUS_OK);
+        _sensor.show(taken);
+        ASSERT_EQ(_sensor.context().WaitNoneUpdateAll(), XN_STATUS_OK);
+        waitForWorker(_users);
 
-    xn::DepthMetaData depth;
-    _sensor.depth().GetMetaData(depth);
-    ASSERT_LT(depth.DataSize(), depth.XRes() * depth.YRes() * sizeof(XnDepthPixel));
-    EXPECT_EQ(analyzer.GetFrameID(), depth.FrameID());
-    EXPECT_EQ(_users.GetFrameID(), depth.FrameID());
-    xn::SceneMetaData pixels;
-    _users.GetUserPixels(0, pixels);
-    EXPECT_EQ(pixels.XRes(), 640u);
-    EXPECT_EQ(pixels.YRes(), 480u);
-    EXPECT_EQ(_users.GetNumberOfUsers(), 0);
+        xn::DepthMetaData depth;
+        _sensor.depth().GetMetaData(depth);
+        ASSERT_LT(depth.DataSize(), depth.XRes() * depth.YRes() * sizeof(XnDepthPixel));
+        EXPECT_EQ(analyzer.GetFrameID(), depth.FrameID());
+        EXPECT_EQ(_users.GetFrameID(), depth.FrameID());
+        xn::SceneMetaData pixels;
+        _users.GetUserPixels(0, pixels);
+        EXPECT_EQ(pixels.XRes(), 640u);
+        EXPECT_EQ(pixels.YRes(), 480u);
+        EXPECT_EQ(_users.GetNumberOfUsers(), 0);
+    }
 }
 
 TEST_F(NodeOperations, ANewModeOfTheSceneReachesTheUsersLabels)
