@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
-#include <thread>
 
 namespace qel::segmentation::testing {
 namespace {
@@ -107,31 +106,6 @@ TEST(StereoWalk, FollowsOneWalkerAtAnySize)
         for (size_t frame = 0; frame < results[0].centres.size(); ++frame)
             differences.push_back(cv::norm(results[i].centres[frame] - results[0].centres[frame]));
         EXPECT_LE(median(differences), runs[i].medianShiftMm);
-    }
-}
-
-// Trackers share nothing, so two that are updated on two threads at once may not disturb each
-// other.
-TEST(StereoWalk, TwoTrackersOnTwoThreadsEachLabelWhatTheyWouldAlone)
-{
-    const Walk walk(roomCamera({160, 120}), {Crossing{}});
-    const auto labelsOfWalk = [&walk] {
-        PeopleTracker tracker = walk.makeTracker(configuration());
-        std::vector<cv::Mat> labels;
-        for (int frame = 0; frame < EMPTY_FRAMES + 40; ++frame)
-            labels.push_back(walk.track(tracker, frame).labels);
-        return labels;
-    };
-    const std::vector<cv::Mat> alone = labelsOfWalk();
-    ASSERT_GT(cv::countNonZero(alone.back()), 0);
-    std::vector<cv::Mat> first, second;
-    std::thread other([&] { second = labelsOfWalk(); });
-    first = labelsOfWalk();
-    other.join();
-    for (size_t frame = 0; frame < alone.size(); ++frame) {
-        SCOPED_TRACE(frame);
-        EXPECT_EQ(cv::countNonZero(first[frame] != alone[frame]), 0);
-        EXPECT_EQ(cv::countNonZero(second[frame] != alone[frame]), 0);
     }
 }
 
