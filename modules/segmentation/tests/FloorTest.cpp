@@ -156,21 +156,18 @@ TEST(FloorDetector, PlacesALevelFloorBelowTheCamera)
     EXPECT_EQ(normal, unset);
 }
 
-// The smaller size leaves a band of columns that is narrower than 8. Behind a low partition, the
-// far wall shows those columns depths just short of 8 m, the farthest that the adaptive detector
-// keeps.
+// The sizes other than 640 leave a band of columns that is narrower than 8. The steeper camera
+// sees the floor near enough that its image row changes fast with depth.
 TEST(FloorDetectors, RemoveTheFloorAndKeepThePerson)
 {
     struct View {
         cv::Size size;
-        scene::Room room;
+        double pitchRadians;
     };
-    scene::Room partitioned{8100};
-    partitioned.boxes.push_back({{-10000, 0, 4500}, {10000, 1100, 4600}});
-    for (const auto& [size, roomShape] :
-         {View{{640, 480}, {}}, View{{324, 243}, {}}, View{{324, 243}, partitioned}}) {
-        const scene::Camera camera = roomCamera(size);
-        const scene::Scene room(camera, roomShape);
+    for (const auto& [size, pitchRadians] :
+         {View{{640, 480}, 0.15}, View{{324, 243}, 0.15}, View{{644, 480}, 0.3}}) {
+        const scene::Camera camera = roomCamera(size, pitchRadians);
+        const scene::Scene room(camera);
         const PointCloud cloud(size.width, size.height, static_cast<float>(FOCAL_LENGTH));
         std::unique_ptr<IFloorDetector> detectors[] = {
             std::make_unique<FloorDetector>(SegmentationSettings{}),
@@ -178,7 +175,7 @@ TEST(FloorDetectors, RemoveTheFloorAndKeepThePerson)
 
         for (const auto& detector : detectors) {
             SCOPED_TRACE(::testing::Message()
-                         << size << " to " << roomShape.backWallZ << " mm"
+                         << size << " at " << pitchRadians
                          << (&detector == &detectors[0] ? " plane" : " adaptive"));
             detector->setPointCloud(&cloud);
             for (int frame = 1; frame <= 12; ++frame)
@@ -197,6 +194,13 @@ TEST(FloorDetectors, RemoveTheFloorAndKeepThePerson)
             EXPECT_LT(cv::countNonZero(floor & kept), 0.01 * cv::countNonZero(floor));
             EXPECT_GT(cv::countNonZero(body & kept), 0.99 * cv::countNonZero(body));
             EXPECT_GT(cv::countNonZero(person & kept), 0.9 * frame.people[0].pixelCount);
+            // Nor is the floor left in a strip, where a segmentation would take it for somebody.
+            for (int column = 0; column + 8 <= size.width; column += 8) {
+                const cv::Rect strip(column, 0, 8, size.height);
+                EXPECT_LE(cv::countNonZero(floor(strip) & kept(strip)),
+                          0.05 * cv::countNonZero(floor(strip)))
+                    << "columns from " << column;
+            }
         }
     }
 }
