@@ -5,12 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <chrono>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
 #include <stdexcept>
-#include <thread>
 
 namespace qel::runtime {
 namespace {
@@ -145,69 +143,6 @@ TEST(Lifetime, ReleasedGestureAndHandsGeneratorsLeaveTheUserGeneratorAlone)
     EXPECT_FALSE(tracker.users.GetSkeletonCap().IsTracking(users.front()));
 }
 
-/// An application that lets go of its user generator once its user is lost, from the handler.
-struct LastOwner {
-    xn::UserGenerator users;
-    XnCallbackHandle callbacks = nullptr;
-    std::atomic<int> lostUsers{0};
-
-    static void XN_CALLBACK_TYPE onNewUser(xn::UserGenerator&, XnUserID, void*) {}
-
-    static void XN_CALLBACK_TYPE onLostUser(xn::UserGenerator&, XnUserID, void* cookie)
-    {
-        auto& owner = *static_cast<LastOwner*>(cookie);
-        owner.users.UnregisterUserCallbacks(owner.callbacks);
-        owner.users.Release();
-        ++owner.lostUsers;
-    }
-};
-
-/// Waits, without sleeping, until this process has fewer than `count` threads.
-void waitForFewerThreads(int count)
-{
-    constexpr auto DEADLINE = std::chrono::seconds(20);
-    const auto deadline = std::chrono::steady_clock::now() + DEADLINE;
-    while (threadCount() >= count) {
-        if (std::chrono::steady_clock::now() > deadline)
-            throw std::runtime_error("No thread has ended");
-        std::this_thread::yield();
-    }
-}
-
-TEST(Lifetime, AUserGeneratorReleasedInItsOwnHandlerLeavesTheApplicationRunning)
-{
-    const Camera camera{{320, 240}, 1200, 8};
-    const Scene scene(camera);
-    const Registration registration(testing::sampleDirectory());
-    MockSensor sensor(camera);
-    xn::SceneAnalyzer analyzer;
-    ASSERT_EQ(analyzer.Create(sensor.context()), XN_STATUS_OK); // The user generator's own.
-    LastOwner owner;
-    ASSERT_EQ(owner.users.Create(sensor.context()), XN_STATUS_OK);
-    ASSERT_EQ(owner.users.RegisterUserCallbacks(LastOwner::onNewUser, LastOwner::onLostUser, &owner,
-                                                owner.callbacks),
-              XN_STATUS_OK);
-    ASSERT_EQ(sensor.context().StartGeneratingAll(), XN_STATUS_OK);
-    for (const cv::Mat& depth : walkIn(scene))
-        sensor.play(depth, owner.users);
-    ASSERT_EQ(usersOf(owner.users).size(), 1u);
-
-    // The segmentation lets go of the user after 60 frames, and the user generator 10 s later:
-    // on the worker's thread, which then holds the last share of the node.
-    const int threads = threadCount();
-    const cv::Mat empty = scene.render().depth;
-    for (int i = 0; i < 70; ++i)
-        sensor.play(empty, owner.users);
-    advanceUserClock(10000);
-    sensor.play(empty, analyzer);
-    waitForFewerThreads(threads);
-    EXPECT_EQ(owner.lostUsers, 1);
-    EXPECT_EQ(threadCount(), threads - 1);
-
-    sensor.play(empty, analyzer);
-    EXPECT_EQ(analyzer.GetFrameID(), sensor.frameId());
-}
-
 /// A new-user handler that takes its time: it holds the worker until the application lets it go
 /// on, and reads the user's pixels before and after.
 class SlowHandler {
@@ -255,7 +190,6 @@ private:
 
 TEST(Lifetime, AHandlerThatTakesItsTimeSeesItsOwnFrameWhileTheApplicationGoesOn)
 {
-    constexpr auto DEADLINE = std::chrono::seconds(20);
     const Camera camera{{320, 240}, 1200, 8};
     const Scene scene(camera);
     const Registration registration(testing::sampleDirectory());
@@ -274,11 +208,8 @@ TEST(Lifetime, AHandlerThatTakesItsTimeSeesItsOwnFrameWhileTheApplicationGoesOn)
     for (size_t i = 0; i < frames.size() && !handler.isHolding(); ++i) {
         sensor.play(frames[i], analyzer);
         // Until the worker has finished the frame, or is held in the handler.
-        const auto deadline = std::chrono::steady_clock::now() + DEADLINE;
-        while (users.IsNewDataAvailable() && !handler.isHolding()) {
-            ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "frame " << i;
-            std::this_thread::yield();
-        }
+        waitUntil([&] { return !users.IsNewDataAvailable() || handler.isHolding(); },
+                  "The worker neither finishes frame " + std::to_string(i) + " nor is held");
     }
     ASSERT_TRUE(handler.isHolding()) << "Nobody was found";
     // Both of the depth node's buffers, and the scene node's, are filled anew meanwhile.

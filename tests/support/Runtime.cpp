@@ -17,7 +17,7 @@
 namespace qel::runtime {
 namespace {
 
-constexpr auto WORKER_DEADLINE = std::chrono::seconds(20);
+constexpr auto WAIT_DEADLINE = std::chrono::seconds(20);
 
 std::atomic<double> userClockMs{0};
 
@@ -110,14 +110,20 @@ void MockSensor::show(const cv::Mat& depth)
                      "Playing a frame");
 }
 
-void waitForWorker(xn::UserGenerator& users)
+void waitUntil(const std::function<bool()>& done, const std::string& failure)
 {
-    const auto deadline = std::chrono::steady_clock::now() + WORKER_DEADLINE;
-    while (users.IsNewDataAvailable()) {
+    const auto deadline = std::chrono::steady_clock::now() + WAIT_DEADLINE;
+    while (!done()) {
         if (std::chrono::steady_clock::now() > deadline)
-            throw std::runtime_error("The user generator's worker does not finish its frame");
+            throw std::runtime_error(failure);
         std::this_thread::yield();
     }
+}
+
+void waitForWorker(xn::UserGenerator& users)
+{
+    waitUntil([&] { return !users.IsNewDataAvailable(); },
+              "The user generator's worker does not finish its frame");
 }
 
 int threadCount()

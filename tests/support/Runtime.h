@@ -9,6 +9,7 @@
 #include <opencv2/core.hpp>
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -63,6 +64,9 @@ private:
     xn::MockDepthGenerator _depth;
     XnUInt32 _frameId = 0;
 };
+
+/// Waits, without sleeping, until `done` holds; throws `failure` if it still does not after 20 s.
+void waitUntil(const std::function<bool()>& done, const std::string& failure);
 
 /// Waits, without sleeping, until the user generator has dealt with its newest frame.
 void waitForWorker(xn::UserGenerator& users);
