@@ -212,5 +212,30 @@ TEST(BasicSkeletonizer, ForgetsAFreshUserAndProjectsOnlyJointsInFrontOfTheCamera
     EXPECT_EQ(record.projectivePositions[HEAD], cv::Point3f(1, 2, 3));
 }
 
+TEST(BasicSkeletonizer, AUserWhoLeavesNoPixelLosesEveryJoint)
+{
+    RecordingFilter filter;
+    utils::normalization::DepthMapNormalizer normalizer(575.7f);
+    const utils::ni::CoordConverter converter(575, 575);
+    SampledSkeletonizer skeletonizer({&filter, nullptr, &normalizer, &converter}, 0.5);
+    skeletonizer.finder.found.assign(JOINT_COUNT, {0, 0, 2000});
+    Skeleton record;
+    record.reset();
+    skeletonizer.setSkeleton(&record);
+
+    const cv::Mat depth(240, 320, CV_16U, cv::Scalar(2000));
+    cv::Mat mask(depth.size(), CV_8U, cv::Scalar(0));
+    mask(cv::Rect(100, 50, 60, 150)).setTo(255);
+    record.confidences.assign(JOINT_COUNT, 1);
+    skeletonizer.process(depth, mask, nullptr);
+    ASSERT_EQ(record.positions[HEAD], cv::Point3f(0, 0, 2000));
+
+    skeletonizer.finder.lastClasses = cv::Mat();
+    skeletonizer.process(depth, cv::Mat::zeros(depth.size(), CV_8U), nullptr);
+    EXPECT_TRUE(skeletonizer.finder.lastClasses.empty()) << "no pixel, nothing to look for";
+    EXPECT_EQ(record.positions, Joints(JOINT_COUNT));
+    EXPECT_EQ(record.confidences, std::vector<float>(JOINT_COUNT, 0));
+}
+
 } // namespace
 } // namespace qel::skeletonization::skeletonizer
