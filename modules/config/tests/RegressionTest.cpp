@@ -209,5 +209,15 @@ TEST(Regression, LosesEveryJointWithTheMaskAndRegainsThem)
     EXPECT_GT(errors.shareWithin(100), 0.9) << errors;
 }
 
+TEST(Regression, MeasuresTheSameJointsWithoutAFilterAsWithOneThatPassesThemOn)
+{
+    const Scene scene(CAMERA);
+    SamplePipeline withoutFilter(REGRESSION, {setting(R"("Filter": {})")}), passing(REGRESSION);
+    const scene::Frame frame = renderNoisy(scene, {dancer(0.5f)}, 0);
+    const Skeleton& measured = withoutFilter.process(frame);
+    EXPECT_GT(measured.rawPositions[WRIST_A].z, 0);
+    EXPECT_EQ(measured.rawPositions, passing.process(frame).rawPositions);
+}
+
 } // namespace
 } // namespace qel::config
