@@ -1,6 +1,7 @@
 #include "support/Runtime.h"
 
 #include "recording/Choreography.h"
+#include "recording/MockDepth.h"
 #include "testing/Files.h"
 
 #include <gmock/gmock.h>
@@ -201,6 +202,83 @@ TEST(UserTracking, TwoPeopleEnterGestureAndLeave)
                               gesturerHands.begin(), gesturerHands.end()));
     EXPECT_EQ(seen.createdHands, seen.destroyedHands);
     EXPECT_EQ(seen.createdHands.size(), 4u);
+}
+
+TEST(UserTracking, AHandThatCouldNotBeReadStartsItsGestureAfresh)
+{
+    constexpr int MOVE_FRAMES = 5;
+    constexpr int HOLD_FRAMES = 3;
+    constexpr float SWIPE_MM = 380;
+    const Camera camera{{640, 480}, 1200, 10};
+    const Scene scene(camera);
+    const SampleVariant classic("Segmentation", "StereoSegmentation");
+    const Registration registration(classic.path());
+    MockSensor sensor(camera);
+    xn::UserGenerator users;
+    xn::GestureGenerator gestures;
+    ASSERT_EQ(users.Create(sensor.context()), XN_STATUS_OK);
+    ASSERT_EQ(gestures.Create(sensor.context()), XN_STATUS_OK); // It tracks whoever comes.
+    Observations seen;
+    XnCallbackHandle callbacks = nullptr;
+    ASSERT_EQ(gestures.RegisterGestureCallbacks(onGesture, onGestureProgress, &seen, callbacks),
+              XN_STATUS_OK);
+    ASSERT_EQ(sensor.context().StartGeneratingAll(), XN_STATUS_OK);
+    // Removing a gesture changes only what is listed: it is still reported.
+    ASSERT_EQ(gestures.RemoveGesture("left"), XN_STATUS_OK);
+
+    // The gesture generator is updated only once the user generator has finished the frame, so
+    // that it sees every skeleton once, however fast the frames are processed.
+    const auto play = [&](const cv::Mat& depth) {
+        sensor.show(depth);
+        recording::check(users.WaitAndUpdateData(), "Updating the users");
+        waitForWorker(users);
+        recording::check(gestures.WaitAndUpdateData(), "Updating the gestures");
+    };
+
+    scene::Person rest;
+    rest.position = {-500, 2500};
+    rest.pose = scene::standingPose(15);
+    const scene::Figure figure = scene::figureOf(rest);
+    const cv::Point3f hanging = figure.joints[Joint::HAND_A];
+    // Held out in front of the shoulder, as for a swipe to the left.
+    const cv::Point3f raised = figure.joints[Joint::SHOULDER_A] + cv::Point3f(150, -150, -150);
+    const cv::Point3f out = raised + cv::Point3f(0, 0, -300);
+    const cv::Point3f swept = out + cv::Point3f(-SWIPE_MM, 0, 0);
+    const auto moveHand = [&](const cv::Point3f& from, const cv::Point3f& to) {
+        for (int i = 1; i <= MOVE_FRAMES + HOLD_FRAMES; ++i) {
+            scene::Person person = rest;
+            const float t = std::min(1.0f, static_cast<float>(i) / MOVE_FRAMES);
+            person.reach(scene::SIDE_A, from + t * (to - from));
+            play(scene.render(person).depth);
+        }
+    };
+
+    // The gesturer walks in, and comes to rest as `rest` for ten frames.
+    constexpr int REST_FRAMES = 10;
+    int restFrames = 0;
+    const recording::Choreography walkIn(false);
+    for (const recording::Choreography::Moment& moment : walkIn.moments()) {
+        play(scene.render(moment.people).depth);
+        if (moment.atRest && ++restFrames == REST_FRAMES)
+            break;
+    }
+    xn::SkeletonCapability skeleton = users.GetSkeletonCap();
+    for (const bool readable : {true, false}) {
+        SCOPED_TRACE(readable ? "readable" : "not read while it swipes");
+        moveHand(hanging, raised);
+        moveHand(raised, out);
+        // The application switches the joint off, the hand swipes, and it is switched on again.
+        ASSERT_EQ(skeleton.SetJointActive(XN_SKEL_RIGHT_HAND, readable), XN_STATUS_OK);
+        moveHand(out, swept);
+        ASSERT_EQ(skeleton.SetJointActive(XN_SKEL_RIGHT_HAND, TRUE), XN_STATUS_OK);
+        moveHand(swept, swept);
+        moveHand(swept, raised + (swept - out));
+        moveHand(raised + (swept - out), hanging);
+        // Gestures are raised within the update, on this thread.
+        EXPECT_THAT(seen.gestures, ::testing::ElementsAre(::testing::Pair("left", 1)));
+    }
+    sensor.context().StopGeneratingAll();
+    gestures.UnregisterGestureCallbacks(callbacks);
 }
 
 TEST(UserTracking, UsersAboveTheFifthAreListedWithoutEventsOrSkeletons)
