@@ -112,6 +112,19 @@ TEST(PoseFit, FitsANewUserInTheFirstFrameWithTheFieldTermOn)
     EXPECT_LT(fit.follow(1, 20, 20, {-700, 100, 3300}).front(), 15);
 }
 
+TEST(PoseFit, FitsANewUserInTheFirstFrameFromTorsoVotesAtOneHeight)
+{
+    // The root is then free to move across and in depth, but not up or down.
+    const TrueJoints truth = exercisingPerson(1);
+    std::mt19937 random(1);
+    VoteClouds votes = votesAround(truth, 50, 5, random);
+    for (Vote& vote : votes[STAT_TORSO])
+        vote.point.y = static_cast<float>(truth[STAT_TORSO].y());
+    Fit fit;
+    fit.run(votes);
+    EXPECT_LT(worstJointError(fit.model(), truth), 10);
+}
+
 TEST(PoseFit, KeepsItsPoseWhenVotesAreMissing)
 {
     const TrueJoints truth = exercisingPerson(1);
