@@ -51,8 +51,10 @@ TEST(BoneGeometry, FindsTheClosestPointsOfAnyTwoSegments)
                          {start + (271 + gap) * direction, start + (377 + gap) * direction},
                          std::max(gap, 0.f) * std::sqrt(squaredNorm(direction))});
     }
-    const cv::Point3f somewhere(30, -40, 2500);
-    cases.push_back({{somewhere, somewhere}, {somewhere + cv::Point3f(0, 50, 0), somewhere}, 0});
+    // Segments without length, on either side, the second one beside the other's middle.
+    const cv::Point3f somewhere(30, -40, 2500), up(0, 50, 0), aside(20, 0, 0);
+    cases.push_back({{somewhere, somewhere}, {somewhere + up, somewhere}, 0});
+    cases.push_back({{somewhere - up, somewhere + up}, {somewhere + aside, somewhere + aside}, 20});
     cases.push_back({{somewhere, somewhere}, {somewhere, somewhere}, 0});
 
     for (const auto& [first, second, distance] : cases) {

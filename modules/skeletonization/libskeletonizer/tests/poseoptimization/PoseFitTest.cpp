@@ -112,6 +112,19 @@ TEST(PoseFit, FitsANewUserInTheFirstFrameWithTheFieldTermOn)
     EXPECT_LT(fit.follow(1, 20, 20, {-700, 100, 3300}).front(), 15);
 }
 
+TEST(PoseFit, FitsANewUserInTheFirstFrameFromTorsoVotesAtOneHeight)
+{
+    // The root is then free to move across and in depth, but not up or down.
+    const TrueJoints truth = exercisingPerson(1);
+    std::mt19937 random(1);
+    VoteClouds votes = votesAround(truth, 50, 5, random);
+    for (Vote& vote : votes[STAT_TORSO])
+        vote.point.y = static_cast<float>(truth[STAT_TORSO].y());
+    Fit fit;
+    fit.run(votes);
+    EXPECT_LT(worstJointError(fit.model(), truth), 10);
+}
+
 TEST(PoseFit, KeepsItsPoseWhenVotesAreMissing)
 {
     const TrueJoints truth = exercisingPerson(1);
@@ -141,19 +154,30 @@ TEST(PoseFit, KeepsItsPoseWhenVotesAreMissing)
 
 TEST(PoseFit, TakesAModelWithMoreBonesThanJoints)
 {
+    // A crown on the head, whose first bone goes on from the skull's end without being its child,
+    // so that the two meet where no joint between them tells the overlap term to let them be.
     std::string model = utils::io::readFile(modelPath()).value();
     model = testing::replaced(model, "</bones>", R"(<bone name="crown" id="24" length="50">
             <rotation angle="0"><axis x="0" y="0" z="1"/></rotation>
+            <direction x="0" y="1" z="0"/></bone>
+        <bone name="crown_end" id="25" length="0">
+            <rotation angle="0"><axis x="0" y="0" z="1"/></rotation>
             <direction x="0" y="1" z="0"/></bone></bones>)");
-    model = testing::replaced(model, "<hierarchy>",
-                              R"(<hierarchy><boneparent bone="crown" parent="head_end"/>)");
+    model = testing::replaced(model, "<hierarchy>", R"(<hierarchy>
+        <boneparent bone="crown" parent="head_end"/>
+        <boneparent bone="crown_end" parent="crown"/>)");
     const testing::TemporaryDirectory directory;
     FrameworkSettings settings = sampleSettings();
     settings.skeletonPath = directory.write("model.xml", model);
 
-    Fit fit(settings);
-    ASSERT_EQ(fit.model().getBoneCount(), MODEL_BONE_COUNT + 1);
-    EXPECT_LT(fit.follow(10, 100, 20, {100, 50, 2500}).back(), 15);
+    for (const bool keepsBonesApart : {false, true}) {
+        SCOPED_TRACE(keepsBonesApart);
+        if (keepsBonesApart)
+            settings.terms.push_back({Term::INTERSECTION, 1, 0, 4});
+        Fit fit(settings);
+        ASSERT_EQ(fit.model().getBoneCount(), MODEL_BONE_COUNT + 2);
+        EXPECT_LT(fit.follow(10, 100, 20, {100, 50, 2500}).back(), 15);
+    }
 }
 
 TEST(PoseFit, IsBuiltFromTheEnabledTermsInAFixedOrder)

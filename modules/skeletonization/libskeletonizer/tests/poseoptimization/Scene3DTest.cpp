@@ -1,6 +1,10 @@
 #include "poseoptimization/debug/Scene3D.h"
 
 #include <gtest/gtest.h>
+#include <opencv2/imgproc.hpp>
+
+#include <cstring>
+#include <new>
 
 namespace qel::skeletonization::skeletonizer::poseoptimization {
 namespace {
@@ -49,6 +53,23 @@ TEST(Scene3D, RendersScenesThatAFitCannotFrame)
     EXPECT_EQ(litPixels(besideTheEye.render(64, 48)), 0);
     EXPECT_GT(litPixels(lines.render(64, 48)), 0);
     EXPECT_EQ(litPixels(empty.render(64, 48)), 0);
+}
+
+TEST(Scene3D, LooksFromTheCameraUntilItIsFitted)
+{
+    // In memory that held other data before, as a scene on the stack often does.
+    alignas(Scene3D) unsigned char memory[sizeof(Scene3D)];
+    std::memset(memory, 0x7f, sizeof memory);
+    Scene3D& scene = *new (memory) Scene3D;
+    scene.addSegment({-100, 0, 1000}, {100, 0, 1000}, {255, 255, 255}, 1);
+    cv::Mat blue;
+    cv::extractChannel(scene.render(64, 48), blue, 0);
+    scene.~Scene3D();
+
+    // From the eye, whose view is 50 degrees wide, 200 mm at 1 m cross 15 of 64 columns.
+    std::vector<cv::Point> lit;
+    cv::findNonZero(blue, lit);
+    EXPECT_EQ(cv::boundingRect(lit).width, 15);
 }
 
 } // namespace
