@@ -296,5 +296,64 @@ TEST(Lifetime, HandlersAndTheApplicationStartStopAndQueryWhileTheWorkerRuns)
     tracker.users.UnregisterUserCallbacks(callbacks);
 }
 
+/// A new-user handler that stops the node on its first call, and notes whether the node was
+/// generating at each.
+struct Stopper {
+    std::mutex mutex;
+    std::vector<bool> generating;
+    XnUInt16 usersAtStop = 0;
+
+    static void XN_CALLBACK_TYPE onNewUser(xn::UserGenerator& users, XnUserID, void* cookie)
+    {
+        auto& stopper = *static_cast<Stopper*>(cookie);
+        const std::lock_guard lock(stopper.mutex);
+        stopper.generating.push_back(users.IsGenerating());
+        if (stopper.generating.size() == 1) {
+            stopper.usersAtStop = users.GetNumberOfUsers();
+            users.StopGenerating();
+        }
+    }
+
+    static void XN_CALLBACK_TYPE onLostUser(xn::UserGenerator&, XnUserID, void*) {}
+};
+
+TEST(Lifetime, EventsThatAHandlerStopsShortAreRaisedOnlyOnceTheNodeRunsAgain)
+{
+    const Camera camera{{320, 240}, 1200, 8};
+    const Scene scene(camera);
+    // Both walkers are then found in the same frame.
+    const SampleVariant classic("Segmentation", "StereoSegmentation");
+    const Registration registration(classic.path());
+    MockSensor sensor(camera);
+    xn::UserGenerator users;
+    ASSERT_EQ(users.Create(sensor.context()), XN_STATUS_OK);
+    Stopper stopper;
+    XnCallbackHandle callbacks = nullptr;
+    ASSERT_EQ(
+        users.RegisterUserCallbacks(Stopper::onNewUser, Stopper::onLostUser, &stopper, callbacks),
+        XN_STATUS_OK);
+    ASSERT_EQ(sensor.context().StartGeneratingAll(), XN_STATUS_OK);
+
+    std::vector<cv::Mat> frames(10, scene.render().depth);
+    for (int i = 0; i < 20; ++i) {
+        frames.push_back(scene
+                             .render({scene::walker({-1500, 2600}, 90, 20.0f * i),
+                                      scene::walker({1500, 3200}, -90, 20.0f * i)})
+                             .depth);
+    }
+    for (const cv::Mat& depth : frames) {
+        if (!users.IsGenerating()) {
+            ASSERT_EQ(users.StartGenerating(), XN_STATUS_OK);
+        }
+        sensor.play(depth, users);
+    }
+    sensor.context().StopGeneratingAll();
+    users.UnregisterUserCallbacks(callbacks);
+
+    const std::lock_guard lock(stopper.mutex);
+    ASSERT_EQ(stopper.usersAtStop, 2) << "Both must be new in the frame whose handler stops";
+    EXPECT_EQ(stopper.generating, std::vector<bool>({true, true}));
+}
+
 } // namespace
 } // namespace qel::runtime
