@@ -9,6 +9,7 @@
 #include <memory>
 #include <mutex>
 #include <stdexcept>
+#include <thread>
 
 namespace qel::runtime {
 namespace {
@@ -353,6 +354,35 @@ TEST(Lifetime, EventsThatAHandlerStopsShortAreRaisedOnlyOnceTheNodeRunsAgain)
     const std::lock_guard lock(stopper.mutex);
     ASSERT_EQ(stopper.usersAtStop, 2) << "Both must be new in the frame whose handler stops";
     EXPECT_EQ(stopper.generating, std::vector<bool>({true, true}));
+}
+
+TEST(Lifetime, AThreadThatTheApplicationStartsAfterAStopCanStartTheNodeAgain)
+{
+    const Camera camera{{160, 120}, 1200, 8};
+    const Scene scene(camera);
+    const Registration registration(testing::sampleDirectory());
+    MockSensor sensor(camera);
+    xn::UserGenerator users;
+    ASSERT_EQ(users.Create(sensor.context()), XN_STATUS_OK);
+    ASSERT_EQ(sensor.context().StartGeneratingAll(), XN_STATUS_OK);
+
+    const cv::Mat empty = scene.render().depth;
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        sensor.play(empty, users);
+        // Ends the worker, whose id the C library commonly gives to the next thread.
+        users.StopGenerating();
+        XnStatus status = XN_STATUS_ERROR;
+        bool generating = false;
+        std::thread([&] {
+            status = users.StartGenerating();
+            generating = users.IsGenerating();
+        }).join();
+        ASSERT_EQ(status, XN_STATUS_OK);
+        ASSERT_TRUE(generating);
+    }
+    sensor.play(empty, users);
+    EXPECT_EQ(users.GetFrameID(), sensor.frameId());
 }
 
 } // namespace
