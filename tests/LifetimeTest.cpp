@@ -287,8 +287,11 @@ TEST(Lifetime, HandlersAndTheApplicationStartStopAndQueryWhileTheWorkerRuns)
             }
         }
         if (i % 13 == 0) {
+            const cv::Mat labels = labelsOf(tracker.users);
             tracker.users.StopGenerating();
             tracker.users.StartGenerating();
+            // Until the next update, whichever thread asks.
+            EXPECT_TRUE(equal(labelsOf(tracker.users), labels)) << "frame " << i;
         }
     }
     EXPECT_EQ(meddler.newUsers, 1);
