@@ -144,6 +144,95 @@ TEST(Lifetime, ReleasedGestureAndHandsGeneratorsLeaveTheUserGeneratorAlone)
     EXPECT_FALSE(tracker.users.GetSkeletonCap().IsTracking(users.front()));
 }
 
+/// An application that lets go of its user generator from its lost-user handler, on the worker's
+/// thread, once the application has said so.
+class LastOwner {
+public:
+    xn::UserGenerator users;
+    XnCallbackHandle callbacks = nullptr;
+
+    static void XN_CALLBACK_TYPE onNewUser(xn::UserGenerator&, XnUserID, void*) {}
+
+    static void XN_CALLBACK_TYPE onLostUser(xn::UserGenerator&, XnUserID, void* cookie)
+    {
+        auto& owner = *static_cast<LastOwner*>(cookie);
+        {
+            std::unique_lock lock(owner._mutex);
+            ++owner._lostUsers;
+            owner._changed.wait(lock, [&] { return owner._mayRelease; });
+        }
+        owner.users.UnregisterUserCallbacks(owner.callbacks);
+        owner.users.Release();
+        const std::lock_guard lock(owner._mutex);
+        owner._released = true;
+    }
+
+    int lostUsers()
+    {
+        const std::lock_guard lock(_mutex);
+        return _lostUsers;
+    }
+
+    void mayRelease()
+    {
+        const std::lock_guard lock(_mutex);
+        _mayRelease = true;
+        _changed.notify_all();
+    }
+
+    bool hasReleased()
+    {
+        const std::lock_guard lock(_mutex);
+        return _released;
+    }
+
+private:
+    std::mutex _mutex;
+    std::condition_variable _changed;
+    int _lostUsers = 0;
+    bool _mayRelease = false;
+    bool _released = false;
+};
+
+TEST(Lifetime, AUserGeneratorReleasedInItsOwnHandlerLeavesTheApplicationRunning)
+{
+    const Camera camera{{320, 240}, 1200, 8};
+    const Scene scene(camera);
+    // Lets go of a user a fixed number of frames after the last is seen.
+    const SampleVariant classic("Segmentation", "StereoSegmentation");
+    const Registration registration(classic.path());
+    MockSensor sensor(camera);
+    xn::SceneAnalyzer analyzer;
+    ASSERT_EQ(analyzer.Create(sensor.context()), XN_STATUS_OK); // The user generator's own.
+    LastOwner owner;
+    ASSERT_EQ(owner.users.Create(sensor.context()), XN_STATUS_OK);
+    ASSERT_EQ(owner.users.RegisterUserCallbacks(LastOwner::onNewUser, LastOwner::onLostUser, &owner,
+                                                owner.callbacks),
+              XN_STATUS_OK);
+    ASSERT_EQ(sensor.context().StartGeneratingAll(), XN_STATUS_OK);
+    for (const cv::Mat& depth : walkIn(scene))
+        sensor.play(depth, owner.users);
+    ASSERT_EQ(usersOf(owner.users).size(), 1u);
+
+    // The user generator loses the user 10 s after the segmentation does. The worker then holds
+    // the last share of the node, and the application stays out of the runtime until it has gone.
+    const int threads = threadCount();
+    const cv::Mat empty = scene.render().depth;
+    for (int i = 0; i < 70; ++i)
+        sensor.play(empty, owner.users);
+    advanceUserClock(10000);
+    sensor.play(empty, analyzer);
+    waitUntil([&] { return owner.lostUsers() > 0; }, "The user is not lost");
+    owner.mayRelease();
+    waitUntil([&] { return owner.hasReleased() && threadCount() < threads; },
+              "The user generator's worker does not end");
+    EXPECT_EQ(owner.lostUsers(), 1);
+    EXPECT_EQ(threadCount(), threads - 1);
+
+    sensor.play(empty, analyzer);
+    EXPECT_EQ(analyzer.GetFrameID(), sensor.frameId());
+}
+
 /// A new-user handler that takes its time: it holds the worker until the application lets it go
 /// on, and reads the user's pixels before and after.
 class SlowHandler {
