@@ -9,6 +9,7 @@
 #include <memory>
 #include <mutex>
 #include <stdexcept>
+#include <thread>
 
 namespace qel::runtime {
 namespace {
@@ -141,6 +142,95 @@ TEST(Lifetime, ReleasedGestureAndHandsGeneratorsLeaveTheUserGeneratorAlone)
     const std::vector<XnUserID> users = usersOf(tracker.users);
     ASSERT_EQ(users.size(), 1u);
     EXPECT_FALSE(tracker.users.GetSkeletonCap().IsTracking(users.front()));
+}
+
+/// An application that lets go of its user generator from its lost-user handler, on the worker's
+/// thread, once the application has said so.
+class LastOwner {
+public:
+    xn::UserGenerator users;
+    XnCallbackHandle callbacks = nullptr;
+
+    static void XN_CALLBACK_TYPE onNewUser(xn::UserGenerator&, XnUserID, void*) {}
+
+    static void XN_CALLBACK_TYPE onLostUser(xn::UserGenerator&, XnUserID, void* cookie)
+    {
+        auto& owner = *static_cast<LastOwner*>(cookie);
+        {
+            std::unique_lock lock(owner._mutex);
+            ++owner._lostUsers;
+            owner._changed.wait(lock, [&] { return owner._mayRelease; });
+        }
+        owner.users.UnregisterUserCallbacks(owner.callbacks);
+        owner.users.Release();
+        const std::lock_guard lock(owner._mutex);
+        owner._released = true;
+    }
+
+    int lostUsers()
+    {
+        const std::lock_guard lock(_mutex);
+        return _lostUsers;
+    }
+
+    void mayRelease()
+    {
+        const std::lock_guard lock(_mutex);
+        _mayRelease = true;
+        _changed.notify_all();
+    }
+
+    bool hasReleased()
+    {
+        const std::lock_guard lock(_mutex);
+        return _released;
+    }
+
+private:
+    std::mutex _mutex;
+    std::condition_variable _changed;
+    int _lostUsers = 0;
+    bool _mayRelease = false;
+    bool _released = false;
+};
+
+TEST(Lifetime, AUserGeneratorReleasedInItsOwnHandlerLeavesTheApplicationRunning)
+{
+    const Camera camera{{320, 240}, 1200, 8};
+    const Scene scene(camera);
+    // Lets go of a user a fixed number of frames after the last is seen.
+    const SampleVariant classic("Segmentation", "StereoSegmentation");
+    const Registration registration(classic.path());
+    MockSensor sensor(camera);
+    xn::SceneAnalyzer analyzer;
+    ASSERT_EQ(analyzer.Create(sensor.context()), XN_STATUS_OK); // The user generator's own.
+    LastOwner owner;
+    ASSERT_EQ(owner.users.Create(sensor.context()), XN_STATUS_OK);
+    ASSERT_EQ(owner.users.RegisterUserCallbacks(LastOwner::onNewUser, LastOwner::onLostUser, &owner,
+                                                owner.callbacks),
+              XN_STATUS_OK);
+    ASSERT_EQ(sensor.context().StartGeneratingAll(), XN_STATUS_OK);
+    for (const cv::Mat& depth : walkIn(scene))
+        sensor.play(depth, owner.users);
+    ASSERT_EQ(usersOf(owner.users).size(), 1u);
+
+    // The user generator loses the user 10 s after the segmentation does. The worker then holds
+    // the last share of the node, and the application stays out of the runtime until it has gone.
+    const int threads = threadCount();
+    const cv::Mat empty = scene.render().depth;
+    for (int i = 0; i < 70; ++i)
+        sensor.play(empty, owner.users);
+    advanceUserClock(10000);
+    sensor.play(empty, analyzer);
+    waitUntil([&] { return owner.lostUsers() > 0; }, "The user is not lost");
+    owner.mayRelease();
+    waitUntil([&] { return owner.hasReleased() && threadCount() < threads; },
+              "The user generator's worker does not end");
+    EXPECT_EQ(owner.lostUsers(), 1);
+    EXPECT_EQ(threadCount(), threads - 1);
+
+    sensor.play(empty, analyzer);
+    EXPECT_EQ(analyzer.GetFrameID(), sensor.frameId());
 }
 
 /// A new-user handler that takes its time: it holds the worker until the application lets it go
@@ -286,14 +376,105 @@ TEST(Lifetime, HandlersAndTheApplicationStartStopAndQueryWhileTheWorkerRuns)
             }
         }
         if (i % 13 == 0) {
+            const cv::Mat labels = labelsOf(tracker.users);
             tracker.users.StopGenerating();
             tracker.users.StartGenerating();
+            // Until the next update, whichever thread asks.
+            EXPECT_TRUE(equal(labelsOf(tracker.users), labels)) << "frame " << i;
         }
     }
     EXPECT_EQ(meddler.newUsers, 1);
     EXPECT_EQ(meddler.stops, 1);
     EXPECT_EQ(usersOf(tracker.users).size(), 1u);
     tracker.users.UnregisterUserCallbacks(callbacks);
+}
+
+/// A new-user handler that stops the node on its first call, and notes whether the node was
+/// generating at each.
+struct Stopper {
+    std::mutex mutex;
+    std::vector<bool> generating;
+    XnUInt16 usersAtStop = 0;
+
+    static void XN_CALLBACK_TYPE onNewUser(xn::UserGenerator& users, XnUserID, void* cookie)
+    {
+        auto& stopper = *static_cast<Stopper*>(cookie);
+        const std::lock_guard lock(stopper.mutex);
+        stopper.generating.push_back(users.IsGenerating());
+        if (stopper.generating.size() == 1) {
+            stopper.usersAtStop = users.GetNumberOfUsers();
+            users.StopGenerating();
+        }
+    }
+
+    static void XN_CALLBACK_TYPE onLostUser(xn::UserGenerator&, XnUserID, void*) {}
+};
+
+TEST(Lifetime, EventsThatAHandlerStopsShortAreRaisedOnlyOnceTheNodeRunsAgain)
+{
+    const Camera camera{{320, 240}, 1200, 8};
+    const Scene scene(camera);
+    // Both walkers are then found in the same frame.
+    const SampleVariant classic("Segmentation", "StereoSegmentation");
+    const Registration registration(classic.path());
+    MockSensor sensor(camera);
+    xn::UserGenerator users;
+    ASSERT_EQ(users.Create(sensor.context()), XN_STATUS_OK);
+    Stopper stopper;
+    XnCallbackHandle callbacks = nullptr;
+    ASSERT_EQ(
+        users.RegisterUserCallbacks(Stopper::onNewUser, Stopper::onLostUser, &stopper, callbacks),
+        XN_STATUS_OK);
+    ASSERT_EQ(sensor.context().StartGeneratingAll(), XN_STATUS_OK);
+
+    std::vector<cv::Mat> frames(10, scene.render().depth);
+    for (int i = 0; i < 20; ++i) {
+        frames.push_back(scene
+                             .render({scene::walker({-1500, 2600}, 90, 20.0f * i),
+                                      scene::walker({1500, 3200}, -90, 20.0f * i)})
+                             .depth);
+    }
+    for (const cv::Mat& depth : frames) {
+        if (!users.IsGenerating()) {
+            ASSERT_EQ(users.StartGenerating(), XN_STATUS_OK);
+        }
+        sensor.play(depth, users);
+    }
+    sensor.context().StopGeneratingAll();
+    users.UnregisterUserCallbacks(callbacks);
+
+    const std::lock_guard lock(stopper.mutex);
+    ASSERT_EQ(stopper.usersAtStop, 2) << "Both must be new in the frame whose handler stops";
+    EXPECT_EQ(stopper.generating, std::vector<bool>({true, true}));
+}
+
+TEST(Lifetime, AThreadThatTheApplicationStartsAfterAStopCanStartTheNodeAgain)
+{
+    const Camera camera{{160, 120}, 1200, 8};
+    const Scene scene(camera);
+    const Registration registration(testing::sampleDirectory());
+    MockSensor sensor(camera);
+    xn::UserGenerator users;
+    ASSERT_EQ(users.Create(sensor.context()), XN_STATUS_OK);
+    ASSERT_EQ(sensor.context().StartGeneratingAll(), XN_STATUS_OK);
+
+    const cv::Mat empty = scene.render().depth;
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        sensor.play(empty, users);
+        // Ends the worker, whose id the C library commonly gives to the next thread.
+        users.StopGenerating();
+        XnStatus status = XN_STATUS_ERROR;
+        bool generating = false;
+        std::thread([&] {
+            status = users.StartGenerating();
+            generating = users.IsGenerating();
+        }).join();
+        ASSERT_EQ(status, XN_STATUS_OK);
+        ASSERT_TRUE(generating);
+    }
+    sensor.play(empty, users);
+    EXPECT_EQ(users.GetFrameID(), sensor.frameId());
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace qel::module {
 namespace {
@@ -26,11 +27,16 @@ public:
             skeleton.orientations[j] = cv::Matx33f::eye() * static_cast<float>(j);
         }
     }
-    void reset() override { ++resets; }
+    void reset() override
+    {
+        ++resets;
+        forgotten.push_back(getSkeleton() ? getSkeleton()->userId : 0);
+    }
     void prepare(const cv::Mat&, const cv::Mat&, const UserPtr&) override {}
 
     int failingUser = -1;
     int resets = 0;
+    std::vector<int> forgotten; ///< The user whose record was current at each reset.
 };
 
 class SkeletonCapabilityTest : public ::testing::Test {
@@ -149,6 +155,16 @@ TEST_F(SkeletonCapabilityTest, RefusesWhatIsOutOfRange)
     EXPECT_EQ(_capability->StopTracking(3), XN_STATUS_OK);
     EXPECT_FALSE(_capability->IsTracking(3));
     EXPECT_EQ(_skeletonizer->resets, 2);
+}
+
+TEST_F(SkeletonCapabilityTest, ResettingOrStoppingAUserForgetsNoOtherUsersPast)
+{
+    _capability->StartTracking(3);
+    _capability->StartTracking(4);
+    update({3, 4}); // User 4's record is the last that the skeletonizer wrote.
+    EXPECT_EQ(_capability->Reset(3), XN_STATUS_OK);
+    EXPECT_EQ(_capability->StopTracking(3), XN_STATUS_OK);
+    EXPECT_THAT(_skeletonizer->forgotten, ::testing::ElementsAre(3, 3));
 }
 
 void XN_CALLBACK_TYPE countChange(void* cookie)

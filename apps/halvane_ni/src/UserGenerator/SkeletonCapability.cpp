@@ -236,8 +236,12 @@ XnStatus SkeletonCapability::forget(XnUserID user, bool keepTracking)
 {
     if (!isTracked(user))
         return XN_STATUS_USER_IS_NOT_BEING_TRACKED;
-    _slots[user].reset();
-    _slots[user].tracked = keepTracking;
+    Slot& slot = _slots[user];
+    slot.reset();
+    slot.tracked = keepTracking;
+    // A skeletonizer may forget only the user whose record is current, which is otherwise the
+    // last one tracked.
+    _skeletonizer.setSkeleton(&slot.working);
     return guarded([this] { _skeletonizer.reset(); });
 }
 
