@@ -48,6 +48,14 @@ function(halvane_add_module name)
     add_library(halvane::${name} ALIAS ${target})
 
     file(GLOB_RECURSE tests CONFIGURE_DEPENDS tests/*.cpp)
+    # In a module whose tests are not all threaded, those under tests/threaded/ start no OpenCV
+    # parallel work and form a program of their own that runs under the thread sanitizer too.
+    file(GLOB_RECURSE threadedTests CONFIGURE_DEPENDS tests/threaded/*.cpp)
+    if(threadedTests AND NOT ARG_THREADED)
+        list(REMOVE_ITEM tests ${threadedTests})
+    else()
+        set(threadedTests)
+    endif()
     if(tests AND BUILD_TESTING)
         if(ARG_THREADED)
             set(threaded THREADED)
@@ -55,5 +63,10 @@ function(halvane_add_module name)
         halvane_add_tests(${name} ${threaded}
             SOURCES ${tests} LINK ${target} ${ARG_PRIVATE} ${ARG_TESTS_LINK})
         target_include_directories(${name}_tests PRIVATE src tests)
+    endif()
+    if(threadedTests AND BUILD_TESTING)
+        halvane_add_tests(${name}_on_threads THREADED
+            SOURCES ${threadedTests} LINK ${target} ${ARG_PRIVATE} ${ARG_TESTS_LINK})
+        target_include_directories(${name}_on_threads_tests PRIVATE src tests)
     endif()
 endfunction()

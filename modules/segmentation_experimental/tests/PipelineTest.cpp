@@ -161,6 +161,27 @@ TEST(Pipeline, SurvivesTinyBlankSaturatedAndStridedFrames)
     }
 }
 
+// The frame may be the depth node's own buffer, which the application also reads. A frame that
+// already has the working size is where the cuts would come closest to it.
+TEST(Pipeline, NeverWritesIntoTheFramesItIsGiven)
+{
+    for (const cv::Size size : {cv::Size(128, 96), cv::Size(224, 171), cv::Size(640, 480)}) {
+        SCOPED_TRACE(size);
+        const scene::Scene scene(scene::Camera{size, 1000, 0});
+        // Learnt from the first frame, the room is cut from the third on.
+        UserSegmentator segmentator(paramsOf(scene.camera()),
+                                    {BackgroundSettings::Mode::StaticFirstFrame, "", 1});
+        cv::Mat labels;
+        for (int i = 0; i < 6; ++i) {
+            const cv::Mat depth =
+                scene::withNoise(scene.render(scene::walker({-1500, 2600}, 90, 30.f * i)).depth, i);
+            const cv::Mat given = depth.clone();
+            segmentator.process(depth, labels);
+            ASSERT_EQ(cv::countNonZero(depth != given), 0) << "frame " << i;
+        }
+    }
+}
+
 TEST(Pipeline, LeavesAnEmptyFrameAlone)
 {
     const scene::Scene scene;

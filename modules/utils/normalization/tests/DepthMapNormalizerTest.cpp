@@ -144,6 +144,11 @@ TEST(DepthMapNormalizer, FindsNoUserInWhatCannotShowOne)
              Case{"a box beside the image", maskOf({100, 40, 80, 160}), {1.5f, 0, 0.5f, 1}, 2000},
              Case{"a box above the image", maskOf({100, 40, 80, 160}), {0, -2, 1, 0.5f}, 2000},
              Case{"a user too near to see", maskOf({100, 40, 80, 160}), {0, 0, 1, 1}, 1},
+             // Taken at its word, this depth would make the crop over 5000 pixels high.
+             Case{"a user at a depth of nonsense",
+                  maskOf({100, 40, 80, 160}),
+                  {100 / 320.f, 40 / 240.f, 80 / 320.f, 160 / 240.f},
+                  65535},
          }) {
         SCOPED_TRACE(c.what);
         DepthMapNormalizer normalizer(575.7f);
