@@ -14,10 +14,9 @@ namespace {
 constexpr int EMPTY_FRAMES_BEFORE = 10;
 constexpr int EMPTY_FRAMES_AFTER = 20;
 
-/// Who is in view in each frame.
-std::vector<std::vector<scene::Person>> sampleSequence()
+Sequence sampleSequence()
 {
-    std::vector<std::vector<scene::Person>> sequence(EMPTY_FRAMES_BEFORE);
+    Sequence sequence(EMPTY_FRAMES_BEFORE);
     const Choreography choreography(false);
     for (const Choreography::Moment& moment : choreography.moments())
         sequence.push_back(moment.people);
@@ -28,8 +27,12 @@ std::vector<std::vector<scene::Person>> sampleSequence()
 } // namespace
 
 void writeSampleRecording(const std::string& path)
+{
+    writeRecording(path, {{640, 480}, 1200, 8}, sampleSequence());
+}
+
+void writeRecording(const std::string& path, const scene::Camera& camera, const Sequence& sequence)
 try {
-    const scene::Camera camera{{640, 480}, 1200, 8};
     const scene::Scene scene(camera);
     const Registration registration;
 
@@ -43,7 +46,7 @@ try {
     check(recorder.AddNodeToRecording(depth, XN_CODEC_16Z), "Recording the depth node");
 
     XnUInt32 frameId = 0;
-    for (const std::vector<scene::Person>& people : sampleSequence()) {
+    for (const std::vector<scene::Person>& people : sequence) {
         const cv::Mat pixels = scene.render(people).depth;
         ++frameId;
         check(depth.SetData(frameId, frameId * FRAME_INTERVAL_US,
