@@ -1,4 +1,5 @@
 #include "components/Components.h"
+#include "BlockyImage.h"
 
 #include <gtest/gtest.h>
 #include <opencv2/imgproc.hpp>
@@ -10,6 +11,7 @@
 namespace qel::segmentation {
 namespace {
 
+using testing::blockyImage;
 using utils::math::PointCloud;
 
 /// A plain breadth-first flood fill of the depth-connected regions inside the outermost pixels:
@@ -42,19 +44,6 @@ cv::Mat_<int> floodRegions(const cv::Mat_<short>& depth)
     return regions;
 }
 
-/// Blocks of random size and depth, some empty, some close enough in depth to join.
-cv::Mat_<short> blockyImage(cv::RNG& rng, cv::Size size)
-{
-    const short depths[] = {0, 0, 1000, 1050, 1099, 1150, 1300, 2000, 2080};
-    cv::Mat_<short> image(size, short{0});
-    for (int i = 0; i < 40; ++i) {
-        const cv::Rect block(rng.uniform(0, size.width), rng.uniform(0, size.height),
-                             rng.uniform(1, 12), rng.uniform(1, 12));
-        image(block & cv::Rect({}, size)) = depths[rng.uniform(0, 9)];
-    }
-    return image;
-}
-
 struct Labelled {
     cv::Mat_<short> foreground;
     Components components{100};
@@ -77,7 +66,7 @@ TEST(Components, LieWithinTheRegionsOfAPlainFloodFill)
     cv::RNG rng(5);
     for (int trial = 0; trial < 50; ++trial) {
         SCOPED_TRACE(trial);
-        const cv::Mat_<short> image = blockyImage(rng, {64, 48});
+        const cv::Mat_<short> image = blockyImage(rng, {64, 48}, 40, 12);
         const Labelled labelled = label(image);
         const cv::Mat_<int> regions = floodRegions(labelled.foreground);
 

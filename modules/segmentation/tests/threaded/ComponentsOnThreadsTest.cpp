@@ -1,3 +1,4 @@
+#include "BlockyImage.h"
 #include "components/Components.h"
 
 #include <gtest/gtest.h>
@@ -9,20 +10,8 @@
 namespace qel::segmentation {
 namespace {
 
+using testing::blockyImage;
 using utils::math::PointCloud;
-
-/// Overlapping blocks of a few depths, some of them empty: ragged components, each of many runs.
-cv::Mat_<short> blockyImage(cv::RNG& rng, cv::Size size)
-{
-    const short depths[] = {0, 0, 1000, 1050, 1099, 1150, 1300, 2000, 2080};
-    cv::Mat_<short> image(size, short{0});
-    for (int i = 0; i < 60; ++i) {
-        const cv::Rect block(rng.uniform(0, size.width), rng.uniform(0, size.height),
-                             rng.uniform(1, 16), rng.uniform(1, 16));
-        image(block & cv::Rect({}, size)) = depths[rng.uniform(0, 9)];
-    }
-    return image;
-}
 
 /// Each image's component map, labelled one after the other by one set of components.
 std::vector<cv::Mat_<int>> componentMaps(const std::vector<cv::Mat_<short>>& images,
@@ -58,7 +47,7 @@ TEST(Components, AreTheSameWhenTwoTrackersLabelOnTwoThreadsAtOnce)
     std::vector<cv::Mat_<short>> images;
     cv::RNG rng(11);
     for (int i = 0; i < 300; ++i)
-        images.push_back(blockyImage(rng, size));
+        images.push_back(blockyImage(rng, size, 60, 16));
     const std::vector<cv::Mat_<int>> alone = componentMaps(images, cloud);
 
     std::vector<cv::Mat_<int>> first, second;
