@@ -1,17 +1,14 @@
 #include "angle/AngleSkeletonizer.h"
 
 #include "filters/DummySkeletonFilter.h"
-#include "testing/Bytes.h"
 #include "testing/Errors.h"
-#include "testing/Files.h"
+#include "voting/OneLeafForest.h"
 
 #include <gmock/gmock.h>
 
 namespace qel::skeletonization::skeletonizer {
 namespace {
 
-using classification::bodyclassifier::TreeNode;
-using testing::bytesOf;
 using ::testing::HasSubstr;
 
 /// A head vote of one leaf: it lands `offset` millimetres from the pixel that casts it.
@@ -23,25 +20,10 @@ struct HeadVote {
 /// A one-tree forest that sends every pixel of a flat user to its first leaf, which votes for the
 /// head with `votes`.
 struct AngleForest {
-    explicit AngleForest(const std::vector<HeadVote>& votes)
+    explicit AngleForest(const std::vector<HeadVote>& votes) : leaf({headVotes(votes)})
     {
-        const TreeNode split{1, 0, 0, 0, 0, 0, 0}, leaf{0, 0, 0, 0, TreeNode::LEAF, 1, 0};
-        std::string records;
-        for (const auto& [o, weight] : votes) {
-            records += bytesOf(VoteRecord{static_cast<int16_t>(o.x),
-                                          static_cast<int16_t>(o.y),
-                                          static_cast<int16_t>(o.z),
-                                          0,
-                                          weight,
-                                          static_cast<uint8_t>(STAT_HEAD),
-                                          {}});
-        }
-        directory.write(statisticsFileName("votes", 0),
-                        bytesOf(2, 1, 22, 0, static_cast<int>(votes.size())) + records);
-        parameters.forest = std::make_shared<TableForest>(2);
-        parameters.forest->loadFromFile(
-            directory.write("forest.bin", bytesOf(1, 2, TreeNode{}, split, leaf, leaf)));
-        parameters.statistics = loadForestStatistics(directory.path() + "votes", 1);
+        parameters.forest = leaf.forest;
+        parameters.statistics = leaf.statistics;
         parameters.parts = {&filter, nullptr, &normalizer, &converter};
         parameters.pointsProvider = std::make_shared<BasicPredictedPointsProvider>(
             &normalizer, &converter, parameters.forest, parameters.statistics, 0.5f);
@@ -49,7 +31,15 @@ struct AngleForest {
         parameters.treeAngles = {{0, 0, 45}};
     }
 
-    testing::TemporaryDirectory directory;
+    static std::vector<VoteRecord> headVotes(const std::vector<HeadVote>& votes)
+    {
+        std::vector<VoteRecord> records;
+        for (const auto& [offset, weight] : votes)
+            records.push_back(voteFor(STAT_HEAD, offset, weight));
+        return records;
+    }
+
+    OneLeafForest leaf;
     DummySkeletonFilter filter;
     utils::normalization::DepthMapNormalizer normalizer{575.7f};
     utils::ni::CoordConverter converter{575.7, 575.7};

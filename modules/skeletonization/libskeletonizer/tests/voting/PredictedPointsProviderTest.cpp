@@ -1,8 +1,7 @@
 #include "voting/PredictedPointsProvider.h"
 #include "allocations/Allocations.h"
 #include "normalization/Sampling.h"
-#include "testing/Bytes.h"
-#include "testing/Files.h"
+#include "voting/OneLeafForest.h"
 
 #include <gtest/gtest.h>
 
@@ -23,8 +22,6 @@ bool count(size_t, const void*)
 namespace qel::skeletonization::skeletonizer {
 namespace {
 
-using classification::bodyclassifier::TreeNode;
-using testing::bytesOf;
 using utils::ni::CoordConverter;
 using utils::normalization::DepthMapNormalizer;
 
@@ -57,41 +54,24 @@ struct NormalizedUser {
     cv::Mat padded, mask;
 };
 
-/// Trees that send every pixel of a flat user to their first leaf, which votes for `joints` of the
-/// tree, each at `offsets` from the pixel.
-struct Forest {
+/// Trees whose leaf votes for `joints` of the tree, each at `offsets` from the pixel.
+struct Forest : OneLeafForest {
     Forest(const std::vector<std::vector<int>>& joints, const std::vector<cv::Point3i>& offsets)
-        : forest(std::make_shared<TableForest>(2))
-    {
-        const TreeNode leaf{0, 0, 0, 0, TreeNode::LEAF, 1, 0};
-        const TreeNode split{1, 0, 0, 0, 0, 0, 0};
-        std::string trees = bytesOf(static_cast<int>(joints.size()));
-        for (size_t tree = 0; tree < joints.size(); ++tree) {
-            trees += bytesOf(2, TreeNode{}, split, leaf, leaf);
-            std::string votes;
-            for (const int joint : joints[tree]) {
-                for (const cv::Point3i& o : offsets) {
-                    votes += bytesOf(VoteRecord{static_cast<int16_t>(o.x),
-                                                static_cast<int16_t>(o.y),
-                                                static_cast<int16_t>(o.z),
-                                                0,
-                                                1.0f,
-                                                static_cast<uint8_t>(joint),
-                                                {}});
-                }
-            }
-            const int count = static_cast<int>(joints[tree].size() * offsets.size());
-            directory.write(statisticsFileName("votes", static_cast<int>(tree)),
-                            bytesOf(2, 1, 22, 0, count) + votes);
-        }
-        forest->loadFromFile(directory.write("forest.bin", trees));
-        statistics = loadForestStatistics(directory.path() + "votes", forest->treeCount());
-        checkStatistics(*forest, statistics);
-    }
+        : OneLeafForest(votesOf(joints, offsets))
+    {}
 
-    testing::TemporaryDirectory directory;
-    std::shared_ptr<TableForest> forest;
-    ForestStatistics statistics;
+    static std::vector<std::vector<VoteRecord>> votesOf(const std::vector<std::vector<int>>& joints,
+                                                        const std::vector<cv::Point3i>& offsets)
+    {
+        std::vector<std::vector<VoteRecord>> votes(joints.size());
+        for (size_t tree = 0; tree < joints.size(); ++tree) {
+            for (const int joint : joints[tree]) {
+                for (const cv::Point3i& offset : offsets)
+                    votes[tree].push_back(voteFor(joint, offset));
+            }
+        }
+        return votes;
+    }
 };
 
 VoteClouds emptyClouds()
