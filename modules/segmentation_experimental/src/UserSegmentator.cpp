@@ -107,9 +107,10 @@ int UserSegmentator::process(const cv::Mat& input, cv::Mat& labels)
     }
 
     reduceToWorkingDepth(depth);
-    cutStaticBackground();
+    // Before the static background is cut, for the floor is part of that background.
     if (range == Range::Normal)
         updateFloor();
+    cutStaticBackground();
     _floorDetector->cutFloor(_workingDepth, _floorPoint.val, _floorNormal.val);
 
     findSegments();

@@ -8,8 +8,11 @@
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
+#include <chrono>
+#include <cmath>
 #include <iostream>
 #include <string>
+#include <thread>
 
 namespace qel::segmentation_experimental {
 namespace {
@@ -115,6 +118,34 @@ TEST(Background, RefusesPicturesThatAreNoDepthMaps)
         }
         EXPECT_THAT(errors, ::testing::HasSubstr(path));
         EXPECT_EQ(outcome.framesWithWalker, 30);
+    }
+}
+
+TEST(Background, StaticModelsLeaveTheFloorToItsDetector)
+{
+    // The floor belongs to the static background, yet it must still be found and kept. Each
+    // round below starts a detection on a frame whose background is frozen and reads the result
+    // of the one before; four detections that find nothing in a row would withdraw the floor.
+    const scene::Scene scene;
+    const testing::TemporaryDirectory directory;
+    const std::string path = directory.path() + "room.png";
+    ASSERT_TRUE(cv::imwrite(path, scene.render().depth));
+
+    for (const BackgroundSettings& background : {BackgroundSettings{Mode::StaticFirstFrame, "", 1},
+                                                 BackgroundSettings{Mode::StaticMemory, path, 0}}) {
+        SCOPED_TRACE(described(background));
+        UserSegmentator segmentator(paramsOf(scene.camera()), background);
+        Feeder feeder(segmentator, scene);
+        ASSERT_TRUE(feeder.findFloor());
+        for (int round = 0; round < 5; ++round) {
+            std::this_thread::sleep_for(UserSegmentator::FLOOR_PERIOD +
+                                        std::chrono::milliseconds(100));
+            feeder.feed({scene::walker({-1500, 2600}, 90, 30.f * round)});
+            const FloorError error = floorError(segmentator, scene.camera());
+            ASSERT_TRUE(error.found) << round;
+            EXPECT_LT(std::abs(error.heightMm), 20) << round;
+            EXPECT_LT(error.angleDegrees, 2) << round;
+        }
     }
 }
 
