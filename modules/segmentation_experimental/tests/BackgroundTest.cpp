@@ -8,11 +8,9 @@
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
-#include <chrono>
 #include <cmath>
 #include <iostream>
 #include <string>
-#include <thread>
 
 namespace qel::segmentation_experimental {
 namespace {
@@ -138,8 +136,7 @@ TEST(Background, StaticModelsLeaveTheFloorToItsDetector)
         Feeder feeder(segmentator, scene);
         ASSERT_TRUE(feeder.findFloor());
         for (int round = 0; round < 5; ++round) {
-            std::this_thread::sleep_for(UserSegmentator::FLOOR_PERIOD +
-                                        std::chrono::milliseconds(100));
+            waitOutFloorPeriod();
             feeder.feed({scene::walker({-1500, 2600}, 90, 30.f * round)});
             const FloorError error = floorError(segmentator, scene.camera());
             ASSERT_TRUE(error.found) << round;

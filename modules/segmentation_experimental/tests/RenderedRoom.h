@@ -54,6 +54,13 @@ inline FloorError floorError(const UserSegmentator& segmentator, const scene::Ca
     return floorError(point, normal, camera);
 }
 
+/// Lets the floor period pass: the segmentator's next frame then waits for the detection in
+/// progress, takes its result and starts the next one.
+inline void waitOutFloorPeriod()
+{
+    std::this_thread::sleep_for(UserSegmentator::FLOOR_PERIOD + std::chrono::milliseconds(100));
+}
+
 /// Feeds a segmentator one rendered frame after another, with fresh noise in each.
 class Feeder {
 public:
@@ -85,7 +92,7 @@ public:
     {
         const cv::Mat room = _scene.render().depth;
         feedDepth(withoutBlindColumns(scene::withNoise(room, ++_frameNumber)));
-        std::this_thread::sleep_for(UserSegmentator::FLOOR_PERIOD + std::chrono::milliseconds(100));
+        waitOutFloorPeriod();
         feedDepth(withoutBlindColumns(scene::withNoise(room, ++_frameNumber)));
         return floorError(_segmentator, _scene.camera()).found;
     }
